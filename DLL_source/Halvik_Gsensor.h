@@ -1,0 +1,50 @@
+/*
+ * Halvik_Gsensor.dll: access to the three-axis accelerometer (slave 0x1D) on the
+ * chipset's SMBus. The interface hosts compile against; usable from C and C++.
+ *
+ * Every accelerometer operation binds to the port-I/O driver library by itself
+ * when needed and returns one of the GS_ result codes. Out-parameters are written
+ * only when the result is GS_OK. Calls are not thread-safe: the caller serialises
+ * them. Each call may block for up to about 7 s while the bus times out.
+ */
+#ifndef HALVIK_GSENSOR_H
+#define HALVIK_GSENSOR_H
+
+#include <stdint.h>
+
+#ifdef HALVIK_GSENSOR_BUILD
+#define HALVIK_GSENSOR_API
+#else
+#define HALVIK_GSENSOR_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes of the accelerometer operations. */
+#define GS_OK            1  /* the transaction ran; the out-parameter, if any, holds the data */
+#define GS_NO_DRIVER     0  /* the port-I/O driver library could not be bound; nothing was done */
+#define GS_BAD_REGISTER (-1) /* the register is refused for this access; the bus was not touched */
+#define GS_BUSY_TIMEOUT (-2) /* the host stayed busy for 1000 ms before the transaction */
+#define GS_XFER_TIMEOUT (-3) /* the host did not finish the transaction in time */
+#define GS_DEVICE_ERROR (-4) /* the host reported a device, bus or failed error for the transaction */
+
+/* Binding to the port-I/O driver library. */
+HALVIK_GSENSOR_API int32_t Library_Initial(void);   /* 1 when bound, 0 when binding failed */
+HALVIK_GSENSOR_API void    Library_Release(void);   /* frees the driver library; the next call binds anew */
+HALVIK_GSENSOR_API int32_t Get_DLL_Version(int32_t *major, int32_t *minor); /* 1.0; returns the minor */
+
+/* Accelerometer operations. */
+HALVIK_GSENSOR_API int32_t InitAccelerometer(void); /* POWER_CTL := 0x08 (measure) */
+HALVIK_GSENSOR_API int32_t G_Sensor_Read(uint8_t reg, uint8_t *value);
+HALVIK_GSENSOR_API int32_t G_Sensor_Write(uint8_t reg, uint8_t value);
+HALVIK_GSENSOR_API int32_t G_Sensor_X_Axis(int16_t *sample);
+HALVIK_GSENSOR_API int32_t G_Sensor_Y_Axis(int16_t *sample);
+HALVIK_GSENSOR_API int32_t G_Sensor_Z_Axis(int16_t *sample);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HALVIK_GSENSOR_H */

@@ -1,0 +1,42 @@
+# Test programs are Windows executables: CTest runs them through Wine, in a
+# prefix private to this build tree.
+
+if(CMAKE_CROSSCOMPILING)
+    set(HALVIK_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+endif()
+
+# GoogleTest from Debian's sources, built with the cross compiler.
+if(NOT TARGET gtest)
+    set(HALVIK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+    if(EXISTS ${HALVIK_GOOGLETEST_SOURCE}/CMakeLists.txt)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+        set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+        add_subdirectory(${HALVIK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    else()
+        find_package(GTest REQUIRED)
+        add_library(gtest ALIAS GTest::gtest)
+        add_library(gtest_main ALIAS GTest::gtest_main)
+        add_library(gmock ALIAS GTest::gmock)
+    endif()
+endif()
+
+# halvik_add_test(<name> SOURCES ... [LIBS ...] [DIR <folder>] [TIMEOUT <s>])
+# A GoogleTest program placed in the shared test folder (or DIR), one CTest test.
+function(halvik_add_test name)
+    cmake_parse_arguments(T "" "DIR;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_DIR)
+        set(T_DIR ${HALVIK_TEST_BIN_DIR})
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main halvik_warnings)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_DIR})
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${T_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under Wine, with a virtual display.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${HALVIK_BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/configure.sh" "$build"
+cmake --build "$build" --parallel "$(nproc)"
+"$build/wine-run"    # boots the build tree's Wine prefix once
+
+# The tests share one display; leave no Wine processes behind.
+trap 'WINEPREFIX="$build/wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
