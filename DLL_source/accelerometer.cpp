@@ -1,0 +1,61 @@
+#include "accelerometer.h"
+
+#include "Halvik_Gsensor.h"
+#include "access_rules.h"
+#include "gsensor_constants.h"
+#include "smbus_host.h"
+
+namespace halvik {
+
+int32_t Accel_Init(Port_Seam &host)
+{
+    if (!host.Ensure_Bound())
+        return GS_NO_DRIVER;
+    Smb_Reset_Status(host);
+    return Smb_Write_Byte_Data(host, GSENSOR_REG_POWER_CTL, GSENSOR_POWER_CTL_MEASURE);
+}
+
+int32_t Accel_Read(Port_Seam &host, uint8_t reg, uint8_t *value)
+{
+    if (!host.Ensure_Bound())
+        return GS_NO_DRIVER;
+    if (!Register_Readable(reg))
+        return GS_BAD_REGISTER;
+    uint8_t byte;
+    const int32_t result = Smb_Read_Byte_Data(host, reg, byte);
+    if (result == GS_OK)
+        *value = byte;
+    return result;
+}
+
+int32_t Accel_Write(Port_Seam &host, uint8_t reg, uint8_t value)
+{
+    if (!host.Ensure_Bound())
+        return GS_NO_DRIVER;
+    if (!Register_Writable(reg))
+        return GS_BAD_REGISTER;
+    return Smb_Write_Byte_Data(host, reg, value);
+}
+
+int32_t Accel_Read_Axis(Port_Seam &host, Axis axis, int16_t *sample)
+{
+    if (!host.Ensure_Bound())
+        return GS_NO_DRIVER;
+    const uint8_t first_reg = axis == Axis::X   ? GSENSOR_REG_DATAX0
+                              : axis == Axis::Y ? GSENSOR_REG_DATAY0
+                                                : GSENSOR_REG_DATAZ0;
+    uint16_t word;
+    const int32_t result = Smb_Read_Word_Data(host, first_reg, word);
+    if (result == GS_OK)
+        *sample = To_Signed_Sample(word);
+    return result;
+}
+
+int16_t To_Signed_Sample(uint16_t word)
+{
+    // Spelled out rather than cast: the conversion of values above 0x7FFF is
+    // implementation-defined before C++20.
+    return static_cast<int16_t>(word < 0x8000 ? static_cast<int32_t>(word) : static_cast<int32_t>(word) - 0x10000);
+}
+
+}  // namespace halvik

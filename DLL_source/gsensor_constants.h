@@ -1,0 +1,63 @@
+// Every fixed number the library works with: the host controller's ports and
+// bits, the accelerometer's address and registers, the bus time limits.
+#ifndef HALVIK_GSENSOR_CONSTANTS_H
+#define HALVIK_GSENSOR_CONSTANTS_H
+
+#include <cstdint>
+
+namespace halvik {
+
+// The library's own version, reported by Get_DLL_Version.
+constexpr int32_t LIBRARY_VERSION_MAJOR = 1;
+constexpr int32_t LIBRARY_VERSION_MINOR = 0;
+
+// The port-I/O driver library, looked up beside the program and in the system folder only.
+constexpr const char *PORT_DRIVER_FILE = "inpoutx64.dll";
+constexpr const char *PORT_DRIVER_OUT32 = "Out32";
+constexpr const char *PORT_DRIVER_INP32 = "Inp32";
+constexpr const char *PORT_DRIVER_IS_OPEN = "IsInpOutDriverOpen";
+
+// SMBus host controller register block in I/O space (base + 1 is not used).
+constexpr uint16_t SMB_BASE = 0xE000;
+constexpr uint16_t SMB_STATUS = SMB_BASE + 0;
+constexpr uint16_t SMB_CONTROL = SMB_BASE + 2;
+constexpr uint16_t SMB_COMMAND = SMB_BASE + 3;
+constexpr uint16_t SMB_ADDRESS = SMB_BASE + 4;
+constexpr uint16_t SMB_DATA0 = SMB_BASE + 5;
+constexpr uint16_t SMB_DATA1 = SMB_BASE + 6;
+
+// SMB_STATUS bits. All but busy are cleared by writing a 1 into them.
+constexpr uint16_t SMB_STATUS_BUSY = 0x01;
+constexpr uint16_t SMB_STATUS_DONE = 0x02;
+constexpr uint16_t SMB_STATUS_DEV_ERR = 0x04;
+constexpr uint16_t SMB_STATUS_BUS_ERR = 0x08;
+constexpr uint16_t SMB_STATUS_FAILED = 0x10;
+constexpr uint16_t SMB_STATUS_ERRORS = SMB_STATUS_DEV_ERR | SMB_STATUS_BUS_ERR | SMB_STATUS_FAILED;
+constexpr uint16_t SMB_STATUS_OUTCOME = SMB_STATUS_DONE | SMB_STATUS_ERRORS;
+constexpr uint16_t SMB_STATUS_RESET_ALL = 0xFF;
+
+// SMB_CONTROL values: start bit 0x40 with the protocol in bits 2 to 4; the
+// interrupt enable stays clear because completion is polled.
+constexpr uint16_t SMB_START_BYTE_DATA = 0x48;
+constexpr uint16_t SMB_START_WORD_DATA = 0x4C;
+
+// The accelerometer is slave 0x1D; bit 0 of the address byte gives the direction.
+constexpr uint8_t GSENSOR_SLAVE = 0x1D;
+constexpr uint16_t GSENSOR_ADDR_WRITE = GSENSOR_SLAVE << 1;
+constexpr uint16_t GSENSOR_ADDR_READ = (GSENSOR_SLAVE << 1) | 1;
+
+// Accelerometer registers the library addresses by itself.
+constexpr uint8_t GSENSOR_REG_POWER_CTL = 0x2D;
+constexpr uint8_t GSENSOR_REG_DATAX0 = 0x32;
+constexpr uint8_t GSENSOR_REG_DATAY0 = 0x34;
+constexpr uint8_t GSENSOR_REG_DATAZ0 = 0x36;
+constexpr uint8_t GSENSOR_POWER_CTL_MEASURE = 0x08;
+
+// Time limits on the millisecond clock.
+constexpr uint32_t BUS_IDLE_TIMEOUT_MS = 1000;  // idle host before a transaction
+constexpr uint32_t BUS_XFER_TIMEOUT_MS = 5000;  // host busy with the started transaction
+constexpr uint32_t BUS_DONE_TIMEOUT_MS = 1000;  // done flag after the host went idle
+
+}  // namespace halvik
+
+#endif
