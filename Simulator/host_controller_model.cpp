@@ -1,0 +1,158 @@
+#include "host_controller_model.h"
+
+#include "sim_constants.h"
+
+namespace halvik::sim {
+
+HostControllerModel::HostControllerModel(const Clock& clock, const SimSettings& settings,
+                                         AccelerometerModel& device)
+    : clock_(clock), settings_(settings), device_(device) {}
+
+void HostControllerModel::power_on() {
+    running_.reset();
+    flags_ = 0;
+    control_ = 0;
+    command_ = 0;
+    address_ = 0;
+    data0_ = 0;
+    data1_ = 0;
+}
+
+void HostControllerModel::write(uint8_t offset, uint8_t value) {
+    catch_up();
+    switch (offset) {
+    case SMB_STATUS:
+        flags_ = static_cast<uint8_t>(flags_ & ~(value & SMB_STATUS_WRITE_CLEAR));
+        break;
+    case SMB_CONTROL:
+        write_control(value);
+        break;
+    case SMB_COMMAND:
+        command_ = value;
+        break;
+    case SMB_ADDRESS:
+        address_ = value;
+        break;
+    case SMB_DATA0:
+        data0_ = value;
+        break;
+    case SMB_DATA1:
+        data1_ = value;
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t HostControllerModel::read(uint8_t offset) {
+    catch_up();
+    switch (offset) {
+    case SMB_STATUS:
+        return static_cast<uint8_t>(flags_ | (busy() ? SMB_STATUS_BUSY : 0));
+    case SMB_CONTROL:
+        return control_;
+    case SMB_COMMAND:
+        return command_;
+    case SMB_ADDRESS:
+        return address_;
+    case SMB_DATA0:
+        return data0_;
+    case SMB_DATA1:
+        return data1_;
+    default:
+        return 0;
+    }
+}
+
+void HostControllerModel::raise_flags(uint8_t flags) {
+    flags_ = static_cast<uint8_t>(flags_ | (flags & SMB_STATUS_WRITE_CLEAR));
+}
+
+void HostControllerModel::catch_up() {
+    if (running_ && running_->end_ns && clock_.now_ns() >= *running_->end_ns) {
+        const Transaction finished = *running_;
+        running_.reset();
+        complete(finished, *finished.end_ns);
+    }
+}
+
+bool HostControllerModel::busy() const {
+    return running_.has_value() || settings_.stuck_busy;
+}
+
+void HostControllerModel::write_control(uint8_t value) {
+    control_ = static_cast<uint8_t>(value & ~SMB_CONTROL_START);
+    if (value & SMB_CONTROL_KILL) {
+        // Kill wins over a start in the same write. A host held busy by the
+        // stuck_busy fault is beyond its reach.
+        if (running_) {
+            running_.reset();
+            flags_ |= SMB_STATUS_FAILED;
+        }
+        return;
+    }
+    if (value & SMB_CONTROL_START) {
+        start(static_cast<uint8_t>(value & SMB_CONTROL_PROTOCOL_MASK));
+    }
+}
+
+void HostControllerModel::start(uint8_t protocol) {
+    if (busy()) {
+        return;  // a start while busy is ignored, as on real hosts
+    }
+    // A device error left set refuses the next start at once.
+    if (flags_ & SMB_STATUS_DEVICE_ERROR) {
+        return;
+    }
+    const bool is_read = (address_ & SMB_ADDRESS_READ) != 0;
+    TransactionKind kind;
+    if (protocol == SMB_PROTOCOL_BYTE_DATA) {
+        kind = is_read ? TransactionKind::ByteDataRead : TransactionKind::ByteDataWrite;
+    } else if (protocol == SMB_PROTOCOL_WORD_DATA) {
+        kind = is_read ? TransactionKind::WordDataRead : TransactionKind::WordDataWrite;
+    } else {
+        flags_ |= SMB_STATUS_FAILED;  // only the byte-data and word-data protocols are modelled
+        return;
+    }
+    Transaction transaction{kind, address_, command_, data0_, data1_, std::nullopt};
+    if (!settings_.never_finish) {
+        transaction.end_ns = clock_.now_ns() + bus_time_ns(settings_, kind);
+    }
+    running_ = transaction;
+    catch_up();  // a zero bus time finishes within the start write
+}
+
+void HostControllerModel::complete(const Transaction& transaction, int64_t end_ns) {
+    if (settings_.bus_error) {
+        flags_ |= SMB_STATUS_BUS_ERROR;
+        return;
+    }
+    const bool device_answers = !settings_.no_device && (transaction.address >> 1) == GSENSOR_SLAVE;
+    if (!device_answers || settings_.nacked_commands.test(transaction.command)) {
+        flags_ |= SMB_STATUS_DEVICE_ERROR;
+        return;
+    }
+    const int64_t now = end_ns;
+    const int first = transaction.command;
+    switch (transaction.kind) {
+    case TransactionKind::ByteDataRead:
+        data0_ = device_.read(first, now);
+        break;
+    case TransactionKind::WordDataRead:
+        data0_ = device_.read(first, now);
+        data1_ = device_.read(first + 1, now);
+        break;
+    case TransactionKind::ByteDataWrite:
+        device_.write(first, transaction.data0, now);
+        break;
+    case TransactionKind::WordDataWrite:
+        device_.write(first, transaction.data0, now);
+        device_.write(first + 1, transaction.data1, now);
+        break;
+    }
+    if (!settings_.no_done) {
+        flags_ |= SMB_STATUS_DONE;
+    }
+}
+
+}  // namespace halvik::sim

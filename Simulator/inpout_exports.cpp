@@ -1,0 +1,95 @@
+// The DLL face of the stand-in: the driver library's entry points, the Sim_
+// exports and the load-time settings, all forwarded to one simulator.
+#include "file_log_sink.h"
+#include "inpout_sim.h"
+#include "port_io_simulator.h"
+#include "qpc_clock.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr char SETTINGS_VARIABLE[] = "HALVIK_INPOUT_SIM";
+
+// Built on first use and never destroyed, so it outlives the CRT's static
+// destructors that run around DLL_PROCESS_DETACH.
+halvik::sim::PortIoSimulator& simulator() {
+    static const halvik::sim::QpcClock* const clock = new halvik::sim::QpcClock();
+    static halvik::sim::PortIoSimulator* const instance =
+        new halvik::sim::PortIoSimulator(*clock, halvik::sim::open_file_log_sink);
+    return *instance;
+}
+
+void apply_environment_settings() {
+    const DWORD size = GetEnvironmentVariableA(SETTINGS_VARIABLE, nullptr, 0);
+    if (size == 0) {
+        return;
+    }
+    std::string text(size, '\0');
+    const DWORD length = GetEnvironmentVariableA(SETTINGS_VARIABLE, text.data(), size);
+    text.resize(length);
+    if (!simulator().configure(text)) {
+        OutputDebugStringA("inpoutx64 stand-in: HALVIK_INPOUT_SIM rejected, running with defaults\n");
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t IsInpOutDriverOpen(void) {
+    return simulator().is_driver_open() ? 1 : 0;
+}
+
+// Ports 0x8000 and up arrive negative; only the bit pattern matters.
+void Out32(int16_t port, int16_t value) {
+    simulator().write_port(static_cast<uint16_t>(port), static_cast<uint8_t>(value & 0xFF));
+}
+
+int16_t Inp32(int16_t port) {
+    return static_cast<int16_t>(simulator().read_port(static_cast<uint16_t>(port)));
+}
+
+int32_t Sim_Configure(const char* settings) {
+    if (settings == nullptr) {
+        return 0;
+    }
+    return simulator().configure(settings) ? 1 : 0;
+}
+
+void Sim_Reset(void) {
+    simulator().reset();
+}
+
+uint8_t Sim_Peek_Register(uint8_t reg) {
+    return simulator().peek_register(reg);
+}
+
+double Sim_Bus_Time_Us(int32_t kind) {
+    return simulator().bus_time_us(kind);
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        apply_environment_settings();
+        simulator().note_load();
+        break;
+    case DLL_PROCESS_DETACH:
+        // A null `reserved` means FreeLibrary; otherwise the process is ending.
+        if (reserved == nullptr) {
+            simulator().note_unload();
+        } else {
+            simulator().note_process_exit();
+        }
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,78 @@
+/*
+ * inpoutx64.dll stand-in: our simulator of the port-I/O driver library, for the
+ * demo and the tests only. Besides the driver library's three entry points
+ * (IsInpOutDriverOpen, Out32, Inp32) it exports the four Sim_ functions below,
+ * which a test in the same process resolves by name (or links through the
+ * import library). Usable from C and C++. Single-threaded by contract.
+ *
+ * What it models: the SMBus host controller at I/O base 0xE000 (status, control,
+ * command, address, data 0 and data 1 at offsets 0, 2, 3, 4, 5, 6) and the
+ * accelerometer at slave 0x1D. A started transaction keeps the host busy for its
+ * bus time (byte-data write 29, byte-data read 39, word-data read 48 bit-times at
+ * 100 kHz by default), then sets done, or device error when no device answers the
+ * address byte. While device error is set, a start is refused at once. Ports
+ * outside the block ignore writes and read 0xFF.
+ *
+ * Settings text: items separated by ';', each "name" or "name=value", blanks
+ * around items ignored, numbers decimal or 0x-hex. From outside the process the
+ * same text is taken from the environment variable HALVIK_INPOUT_SIM, once, at
+ * load.
+ *   driver_closed      IsInpOutDriverOpen returns 0 (and the ports do nothing).
+ *   stuck_busy         the host shows busy from now on and never clears it.
+ *   never_finish       a started transaction stays busy until the kill bit.
+ *   no_done            transactions end with busy clear and no flag at all
+ *                      (the data still moves).
+ *   no_device          no device answers: transactions end with device error.
+ *   nack_register=R    the device refuses command R: device error. Repeatable.
+ *   bus_error          every transaction ends with bus error.
+ *   stale_status=V     the status flags of V (bits 1 to 4) are set now.
+ *   register=R:V       register R always reads V; writes to it are ignored. Repeatable.
+ *   axes=X,Y,Z         the data registers hold these fixed signed samples.
+ *   bus_us=N           every transaction is busy for exactly N us (0: done at
+ *                      the start write); takes precedence over bus_khz.
+ *   bus_khz=K          bus clock of the bit-time model (default 100).
+ *   log=PATH           append one line per port access to the file PATH:
+ *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
+ *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and
+ *                      "EXIT" (process end while loaded). Each line is flushed.
+ */
+#ifndef HALVIK_INPOUT_SIM_H
+#define HALVIK_INPOUT_SIM_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Kinds for Sim_Bus_Time_Us. */
+#define SIM_BUS_BYTE_DATA_WRITE 0
+#define SIM_BUS_BYTE_DATA_READ  1
+#define SIM_BUS_WORD_DATA_READ  2
+
+/* Applies the items on top of the current state. 1, or 0 when the text is
+   malformed or its log file cannot be opened; then nothing is applied. */
+int32_t Sim_Configure(const char *settings);
+
+/* Power-on state: registers at power-on values, status 0, every fault and
+   setting off, default bus timing, log closed. */
+void Sim_Reset(void);
+
+/* The device register as it holds now, without bus traffic. */
+uint8_t Sim_Peek_Register(uint8_t reg);
+
+/* The modelled bus time in microseconds of one transaction of the kind under
+   the current settings; 0 for an unknown kind. */
+double Sim_Bus_Time_Us(int32_t kind);
+
+/* Types for resolving the exports with GetProcAddress. */
+typedef int32_t (*Sim_Configure_Fn)(const char *settings);
+typedef void (*Sim_Reset_Fn)(void);
+typedef uint8_t (*Sim_Peek_Register_Fn)(uint8_t reg);
+typedef double (*Sim_Bus_Time_Us_Fn)(int32_t kind);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HALVIK_INPOUT_SIM_H */

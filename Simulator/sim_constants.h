@@ -1,0 +1,75 @@
+// Numbers of the modelled hardware: the SMBus host controller's register block,
+// the accelerometer's register map and the bus timing.
+#pragma once
+
+#include <cstdint>
+
+namespace halvik::sim {
+
+// Host controller register block in I/O space.
+constexpr uint16_t SMB_BASE = 0xE000;
+constexpr uint16_t SMB_PORT_COUNT = 7;
+constexpr uint8_t SMB_STATUS = 0;   // offsets from SMB_BASE
+constexpr uint8_t SMB_CONTROL = 2;
+constexpr uint8_t SMB_COMMAND = 3;
+constexpr uint8_t SMB_ADDRESS = 4;
+constexpr uint8_t SMB_DATA0 = 5;
+constexpr uint8_t SMB_DATA1 = 6;
+
+constexpr uint8_t SMB_STATUS_BUSY = 0x01;
+constexpr uint8_t SMB_STATUS_DONE = 0x02;
+constexpr uint8_t SMB_STATUS_DEVICE_ERROR = 0x04;
+constexpr uint8_t SMB_STATUS_BUS_ERROR = 0x08;
+constexpr uint8_t SMB_STATUS_FAILED = 0x10;
+// The flags a write of 1 clears; busy belongs to the host alone.
+constexpr uint8_t SMB_STATUS_WRITE_CLEAR = SMB_STATUS_DONE | SMB_STATUS_DEVICE_ERROR |
+                                          SMB_STATUS_BUS_ERROR | SMB_STATUS_FAILED;
+
+constexpr uint8_t SMB_CONTROL_KILL = 0x02;
+constexpr uint8_t SMB_CONTROL_PROTOCOL_MASK = 0x1C;
+constexpr uint8_t SMB_CONTROL_START = 0x40;
+constexpr uint8_t SMB_PROTOCOL_BYTE_DATA = 0x08;
+constexpr uint8_t SMB_PROTOCOL_WORD_DATA = 0x0C;
+
+constexpr uint8_t SMB_ADDRESS_READ = 0x01;
+
+// A port outside the block reads as a floating bus.
+constexpr uint8_t FLOATING_BUS_VALUE = 0xFF;
+
+// The accelerometer.
+constexpr uint8_t GSENSOR_SLAVE = 0x1D;
+constexpr int GSENSOR_REGISTER_COUNT = 64;
+constexpr uint8_t REG_DEVID = 0x00;
+constexpr uint8_t REG_THRESH_TAP = 0x1D;
+constexpr uint8_t REG_ACT_TAP_STATUS = 0x2B;
+constexpr uint8_t REG_BW_RATE = 0x2C;
+constexpr uint8_t REG_POWER_CTL = 0x2D;
+constexpr uint8_t REG_INT_SOURCE = 0x30;
+constexpr uint8_t REG_DATA_FORMAT = 0x31;
+constexpr uint8_t REG_DATAX0 = 0x32;
+constexpr uint8_t REG_DATAZ1 = 0x37;
+constexpr uint8_t REG_FIFO_STATUS = 0x39;
+
+constexpr uint8_t DEVID_VALUE = 0xE5;
+constexpr uint8_t BW_RATE_POWER_ON = 0x0A;
+constexpr uint8_t INT_SOURCE_POWER_ON = 0x02;
+
+constexpr uint8_t POWER_CTL_MEASURE = 0x08;
+constexpr uint8_t BW_RATE_CODE_MASK = 0x0F;
+constexpr uint8_t DATA_FORMAT_FULL_RES = 0x08;
+constexpr uint8_t DATA_FORMAT_RANGE_MASK = 0x03;
+
+// Output data rate of rate code 15; every lower code halves it.
+constexpr double MAX_DATA_RATE_HZ = 3200.0;
+// Counts per g at +/-2 g in 10-bit mode, and in full resolution at any range.
+constexpr double COUNTS_PER_G = 256.0;
+
+// Bus timing: bit-times of one transaction (start, address, command, data, stop,
+// with the repeated start and second address byte of a read).
+constexpr int BITS_BYTE_DATA_WRITE = 29;
+constexpr int BITS_BYTE_DATA_READ = 39;
+constexpr int BITS_WORD_DATA_READ = 48;
+constexpr int BITS_WORD_DATA_WRITE = 38;
+constexpr uint32_t DEFAULT_BUS_KHZ = 100;
+
+}  // namespace halvik::sim

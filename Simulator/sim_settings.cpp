@@ -1,0 +1,269 @@
+#include "sim_settings.h"
+
+#include "sim_constants.h"
+
+#include <limits>
+
+namespace halvik::sim {
+
+namespace {
+
+constexpr int64_t NS_PER_US = 1000;
+constexpr int64_t NS_PER_MS = 1000000;
+constexpr uint32_t MAX_BUS_KHZ = 100000;  // far beyond any SMBus; keeps the arithmetic sane
+
+struct FlagItem {
+    std::string_view name;
+    bool SimSettings::*flag;
+};
+
+constexpr FlagItem FLAG_ITEMS[] = {
+    {"driver_closed", &SimSettings::driver_closed},
+    {"stuck_busy", &SimSettings::stuck_busy},
+    {"never_finish", &SimSettings::never_finish},
+    {"no_done", &SimSettings::no_done},
+    {"no_device", &SimSettings::no_device},
+    {"bus_error", &SimSettings::bus_error},
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Decimal or 0x-hex, no sign, at most `max`.
+std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
+    text = trim(text);
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        if (digit >= base) {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+        if (value > max) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+std::optional<uint8_t> parse_byte(std::string_view text) {
+    const auto value = parse_unsigned(text, 0xFF);
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(*value);
+}
+
+std::optional<int16_t> parse_sample(std::string_view text) {
+    text = trim(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    const auto magnitude = parse_unsigned(text, 0x8000);
+    if (!magnitude || (!negative && *magnitude > 0x7FFF)) {
+        return std::nullopt;
+    }
+    const int64_t value = negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude);
+    return static_cast<int16_t>(value);
+}
+
+std::optional<AxisSamples> parse_axes(std::string_view text) {
+    AxisSamples axes{};
+    for (size_t axis = 0; axis < axes.size(); ++axis) {
+        const size_t comma = text.find(',');
+        const bool last = axis + 1 == axes.size();
+        if (last != (comma == std::string_view::npos)) {
+            return std::nullopt;
+        }
+        const auto sample = parse_sample(text.substr(0, comma));
+        if (!sample) {
+            return std::nullopt;
+        }
+        axes[axis] = *sample;
+        if (!last) {
+            text.remove_prefix(comma + 1);
+        }
+    }
+    return axes;
+}
+
+std::optional<std::pair<uint8_t, uint8_t>> parse_pin(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto reg = parse_byte(text.substr(0, colon));
+    const auto value = parse_byte(text.substr(colon + 1));
+    if (!reg || !value) {
+        return std::nullopt;
+    }
+    return std::make_pair(*reg, *value);
+}
+
+// Adds one item to the change; false when it is malformed.
+bool parse_item(std::string_view name, std::optional<std::string_view> value, SettingsChange& change) {
+    for (const FlagItem& item : FLAG_ITEMS) {
+        if (name == item.name) {
+            if (value) {
+                return false;
+            }
+            change.flags.push_back(item.flag);
+            return true;
+        }
+    }
+    if (!value) {
+        return false;
+    }
+    if (name == "nack_register") {
+        const auto reg = parse_byte(*value);
+        if (!reg) {
+            return false;
+        }
+        change.nacked_commands.push_back(*reg);
+        return true;
+    }
+    if (name == "stale_status") {
+        const auto status = parse_byte(*value);
+        if (!status) {
+            return false;
+        }
+        change.stale_status |= static_cast<uint8_t>(*status & SMB_STATUS_WRITE_CLEAR);
+        return true;
+    }
+    if (name == "register") {
+        const auto pin = parse_pin(*value);
+        if (!pin) {
+            return false;
+        }
+        change.pinned_registers.push_back(*pin);
+        return true;
+    }
+    if (name == "axes") {
+        change.fixed_axes = parse_axes(*value);
+        return change.fixed_axes.has_value();
+    }
+    if (name == "bus_us") {
+        const auto us = parse_unsigned(*value, std::numeric_limits<uint32_t>::max());
+        if (!us) {
+            return false;
+        }
+        change.bus_us = static_cast<uint32_t>(*us);
+        return true;
+    }
+    if (name == "bus_khz") {
+        const auto khz = parse_unsigned(*value, MAX_BUS_KHZ);
+        if (!khz || *khz == 0) {
+            return false;
+        }
+        change.bus_khz = static_cast<uint32_t>(*khz);
+        return true;
+    }
+    if (name == "log") {
+        if (value->empty()) {
+            return false;
+        }
+        change.log_path = std::string(*value);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SimSettings::SimSettings() : bus_khz(DEFAULT_BUS_KHZ) {}
+
+int bit_times(TransactionKind kind) {
+    switch (kind) {
+    case TransactionKind::ByteDataWrite:
+        return BITS_BYTE_DATA_WRITE;
+    case TransactionKind::ByteDataRead:
+        return BITS_BYTE_DATA_READ;
+    case TransactionKind::WordDataRead:
+        return BITS_WORD_DATA_READ;
+    case TransactionKind::WordDataWrite:
+        return BITS_WORD_DATA_WRITE;
+    }
+    return 0;
+}
+
+int64_t bus_time_ns(const SimSettings& settings, TransactionKind kind) {
+    if (settings.bus_us) {
+        return static_cast<int64_t>(*settings.bus_us) * NS_PER_US;
+    }
+    // One bit-time is 1/K ms at K kHz.
+    return bit_times(kind) * NS_PER_MS / settings.bus_khz;
+}
+
+std::optional<SettingsChange> parse_settings(std::string_view text) {
+    SettingsChange change;
+    while (!text.empty()) {
+        const size_t end = text.find(';');
+        const std::string_view item = trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (item.empty()) {
+            continue;
+        }
+        const size_t equals = item.find('=');
+        const std::string_view name = trim(item.substr(0, equals));
+        std::optional<std::string_view> value;
+        if (equals != std::string_view::npos) {
+            value = trim(item.substr(equals + 1));
+        }
+        if (!parse_item(name, value, change)) {
+            return std::nullopt;
+        }
+    }
+    return change;
+}
+
+void apply_settings(const SettingsChange& change, SimSettings& settings) {
+    for (bool SimSettings::*flag : change.flags) {
+        settings.*flag = true;
+    }
+    for (uint8_t command : change.nacked_commands) {
+        settings.nacked_commands.set(command);
+    }
+    for (const auto& [reg, value] : change.pinned_registers) {
+        settings.pinned_registers[reg] = value;
+    }
+    if (change.fixed_axes) {
+        settings.fixed_axes = change.fixed_axes;
+    }
+    if (change.bus_us) {
+        settings.bus_us = change.bus_us;
+    }
+    if (change.bus_khz) {
+        settings.bus_khz = *change.bus_khz;
+    }
+}
+
+}  // namespace halvik::sim

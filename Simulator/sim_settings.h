@@ -1,0 +1,59 @@
+// The stand-in's adjustable behaviour (faults, fixed values, bus timing) and the
+// parser of its text form "item;item=value;...".
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace halvik::sim {
+
+using AxisSamples = std::array<int16_t, 3>;  // X, Y, Z
+
+struct SimSettings {
+    bool driver_closed = false;
+    bool stuck_busy = false;
+    bool never_finish = false;
+    bool no_done = false;
+    bool no_device = false;
+    bool bus_error = false;
+    std::bitset<256> nacked_commands;
+    std::array<std::optional<uint8_t>, 256> pinned_registers;
+    std::optional<AxisSamples> fixed_axes;
+    std::optional<uint32_t> bus_us;  // overrides the bit-time model when set
+    uint32_t bus_khz;
+
+    SimSettings();
+};
+
+enum class TransactionKind { ByteDataWrite = 0, ByteDataRead = 1, WordDataRead = 2, WordDataWrite = 3 };
+
+int bit_times(TransactionKind kind);
+// How long a transaction of this kind keeps the host busy under these settings.
+int64_t bus_time_ns(const SimSettings& settings, TransactionKind kind);
+
+// A parsed settings text, checked in full but not yet applied.
+struct SettingsChange {
+    std::vector<bool SimSettings::*> flags;
+    std::vector<uint8_t> nacked_commands;
+    std::vector<std::pair<uint8_t, uint8_t>> pinned_registers;  // register, value
+    std::optional<AxisSamples> fixed_axes;
+    std::optional<uint32_t> bus_us;
+    std::optional<uint32_t> bus_khz;
+    uint8_t stale_status = 0;  // host status flags to raise
+    std::optional<std::string> log_path;
+};
+
+// No value when the text is malformed: an unknown item, a missing, surplus or
+// out-of-range value. Empty items are allowed and ignored.
+std::optional<SettingsChange> parse_settings(std::string_view text);
+
+// Merges the lasting part of a change (everything but stale_status and log_path).
+void apply_settings(const SettingsChange& change, SimSettings& settings);
+
+}  // namespace halvik::sim
