@@ -1,0 +1,99 @@
+#include "app_process.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace halvik::ui {
+
+namespace {
+
+bool SameName(const std::string &entry, const std::string &name) {
+    if (entry.size() <= name.size() || entry[name.size()] != '=') {
+        return false;
+    }
+    return std::equal(name.begin(), name.end(), entry.begin(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+}
+
+std::vector<char> EnvironmentBlock(const EnvironmentOverrides &overrides) {
+    std::vector<char> block;
+    char *current = GetEnvironmentStringsA();
+    for (const char *entry = current; *entry != '\0'; entry += std::char_traits<char>::length(entry) + 1) {
+        const std::string text(entry);
+        const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+                                          [&](const auto &pair) { return SameName(text, pair.first); });
+        if (!replaced) {
+            block.insert(block.end(), text.begin(), text.end() + 1);
+        }
+    }
+    FreeEnvironmentStringsA(current);
+    for (const auto &[name, value] : overrides) {
+        const std::string text = name + "=" + value;
+        block.insert(block.end(), text.begin(), text.end() + 1);
+    }
+    block.push_back('\0');
+    return block;
+}
+
+std::string FolderOf(const std::string &path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string OwnFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return FolderOf(path);
+}
+
+AppProcess::~AppProcess() {
+    Kill();
+    if (info_.hThread != nullptr) {
+        CloseHandle(info_.hThread);
+    }
+    if (info_.hProcess != nullptr) {
+        CloseHandle(info_.hProcess);
+    }
+}
+
+std::optional<std::string> AppProcess::Start(const std::string &executable, const EnvironmentOverrides &overrides) {
+    if (info_.hProcess != nullptr) {
+        return "already started";
+    }
+    std::vector<char> environment = EnvironmentBlock(overrides);
+    std::string commandLine = "\"" + executable + "\"";
+    const std::string folder = FolderOf(executable);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_)) {
+        info_ = {};
+        return "CreateProcessA failed for " + executable + " with error " + std::to_string(GetLastError());
+    }
+    return std::nullopt;
+}
+
+bool AppProcess::Running() const {
+    return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> AppProcess::WaitForExit(DWORD timeoutMs) const {
+    if (info_.hProcess == nullptr || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+}
+
+void AppProcess::Kill() {
+    if (Running()) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
+}
+
+}  // namespace halvik::ui

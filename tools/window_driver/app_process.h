@@ -1,0 +1,41 @@
+// Starting a Windows program with its own environment, and ending it.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvik::ui {
+
+using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
+
+// The folder of this process's executable, with a trailing backslash.
+std::string OwnFolder();
+
+class AppProcess {
+public:
+    AppProcess() = default;
+    AppProcess(const AppProcess &) = delete;
+    AppProcess &operator=(const AppProcess &) = delete;
+    ~AppProcess();  // a program still running is killed
+
+    // Starts the program in its own folder with this process's environment,
+    // the given variables replaced or added. On failure returns the reason.
+    std::optional<std::string> Start(const std::string &executable, const EnvironmentOverrides &overrides);
+
+    DWORD Id() const { return info_.dwProcessId; }
+    HANDLE Handle() const { return info_.hProcess; }
+    bool Running() const;
+
+    // The exit code once the program has ended, or nothing if it still runs.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs) const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+}  // namespace halvik::ui
