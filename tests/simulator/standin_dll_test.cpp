@@ -1,0 +1,223 @@
+// The built inpoutx64.dll as a host loads it: entry points and their widths,
+// the Sim_ exports, the environment variable read at load and the log file.
+#include "inpout_sim.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+using IsOpenFn = int32_t (*)(void);
+using OutFn = void (*)(int16_t, int16_t);
+using InpFn = int16_t (*)(int16_t);
+
+constexpr char SETTINGS_VARIABLE[] = "HALVIK_INPOUT_SIM";
+
+std::string exe_folder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+std::string temp_file(const char* name) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    std::string path = std::string(folder) + "halvik_sim_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+    DeleteFileA(path.c_str());
+    return path;
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+template <typename Fn>
+Fn resolve(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Loads the stand-in from beside this program, with HALVIK_INPOUT_SIM set as given.
+class StandIn {
+public:
+    explicit StandIn(const char* settings = nullptr) {
+        SetEnvironmentVariableA(SETTINGS_VARIABLE, settings);
+        module_ = LoadLibraryA((exe_folder() + "inpoutx64.dll").c_str());
+        SetEnvironmentVariableA(SETTINGS_VARIABLE, nullptr);
+        if (module_ != nullptr) {
+            is_open = resolve<IsOpenFn>(module_, "IsInpOutDriverOpen");
+            out32 = resolve<OutFn>(module_, "Out32");
+            inp32 = resolve<InpFn>(module_, "Inp32");
+            configure = resolve<Sim_Configure_Fn>(module_, "Sim_Configure");
+            reset = resolve<Sim_Reset_Fn>(module_, "Sim_Reset");
+            peek = resolve<Sim_Peek_Register_Fn>(module_, "Sim_Peek_Register");
+            bus_time_us = resolve<Sim_Bus_Time_Us_Fn>(module_, "Sim_Bus_Time_Us");
+        }
+    }
+    ~StandIn() { unload(); }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    bool complete() const {
+        return module_ && is_open && out32 && inp32 && configure && reset && peek && bus_time_us;
+    }
+    void unload() {
+        if (module_ != nullptr) {
+            FreeLibrary(module_);
+            module_ = nullptr;
+        }
+    }
+
+    IsOpenFn is_open = nullptr;
+    OutFn out32 = nullptr;
+    InpFn inp32 = nullptr;
+    Sim_Configure_Fn configure = nullptr;
+    Sim_Reset_Fn reset = nullptr;
+    Sim_Peek_Register_Fn peek = nullptr;
+    Sim_Bus_Time_Us_Fn bus_time_us = nullptr;
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+// The block's ports as a caller with a signed 16-bit parameter passes them.
+int16_t port(uint16_t address) {
+    return static_cast<int16_t>(address);
+}
+
+class StandInDll : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dll.complete()) << "inpoutx64.dll or one of its exports is missing"; }
+
+    // A byte-data read of the accelerometer on the real clock, polled to the end.
+    uint8_t read_register(uint8_t reg) {
+        dll.out32(port(0xE004), 0x3B);
+        dll.out32(port(0xE003), reg);
+        dll.out32(port(0xE002), 0x48);
+        while (dll.inp32(port(0xE000)) & 0x01) {
+        }
+        const auto value = static_cast<uint8_t>(dll.inp32(port(0xE005)));
+        dll.out32(port(0xE000), 0x02);
+        return value;
+    }
+
+    StandIn dll;
+};
+
+TEST_F(StandInDll, DriverIsOpenByDefault) {
+    EXPECT_EQ(dll.is_open(), 1);
+}
+
+TEST_F(StandInDll, TransactionThroughTheEntryPoints) {
+    EXPECT_EQ(read_register(0x00), 0xE5);
+    EXPECT_EQ(dll.inp32(port(0xE000)), 0);
+}
+
+TEST_F(StandInDll, HighBitPortsAndBytesKeepTheirBitPattern) {
+    dll.out32(port(0xE005), static_cast<int16_t>(0xFFA5));  // only the low byte counts
+    EXPECT_EQ(dll.inp32(port(0xE005)), 0x00A5);             // upper 8 bits zero, not sign-extended
+    dll.out32(port(0xE006), 0x1280);
+    EXPECT_EQ(dll.inp32(port(0xE006)), 0x0080);
+}
+
+TEST_F(StandInDll, PortsOutsideTheBlockFloat) {
+    dll.out32(port(0x0378), 0x41);
+    EXPECT_EQ(dll.inp32(port(0x0378)), 0x00FF);
+    EXPECT_EQ(dll.inp32(port(0xE007)), 0x00FF);
+    EXPECT_EQ(dll.inp32(port(0x6000)), 0x00FF);  // 0xE000 without its top bit
+}
+
+TEST_F(StandInDll, BusTimesOfTheDefaultBus) {
+    EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_WRITE), 290.0);
+    EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_READ), 390.0);
+    EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_WORD_DATA_READ), 480.0);
+}
+
+TEST_F(StandInDll, ConfigureResetAndPeek) {
+    EXPECT_EQ(dll.configure("register=0x2D:0x08;bus_khz=400"), 1);
+    EXPECT_EQ(dll.peek(0x2D), 0x08);
+    EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_WRITE), 72.5);
+    EXPECT_EQ(dll.configure("no_device;bogus"), 0);
+    EXPECT_EQ(dll.configure(nullptr), 0);
+    EXPECT_EQ(read_register(0x00), 0xE5);  // no_device was not applied
+    dll.reset();
+    EXPECT_EQ(dll.peek(0x2D), 0x00);
+    EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_WRITE), 290.0);
+}
+
+TEST_F(StandInDll, LogFileHasOneLinePerAccessAndTheUnload) {
+    const std::string path = temp_file("log.txt");
+    ASSERT_EQ(dll.configure(("log=" + path).c_str()), 1);
+    dll.is_open();
+    dll.out32(port(0xE004), 0x3B);
+    dll.inp32(port(0xE004));
+    // Flushed per line: readable while the DLL still holds the file.
+    EXPECT_THAT(read_lines(path), ElementsAre("OPEN 1", "W E004 3B", "R E004 3B"));
+    dll.unload();
+    EXPECT_THAT(read_lines(path), ElementsAre("OPEN 1", "W E004 3B", "R E004 3B", "UNLOAD"));
+    DeleteFileA(path.c_str());
+}
+
+TEST(StandInEnvironment, SettingsAreTakenAtLoad) {
+    const std::string path = temp_file("env.txt");
+    {
+        const std::string settings = "log=" + path + " ; driver_closed; register=0x2D:0x08";
+        StandIn dll(settings.c_str());
+        ASSERT_TRUE(dll.complete());
+        EXPECT_EQ(dll.is_open(), 0);
+        EXPECT_EQ(dll.peek(0x2D), 0x08);
+    }
+    EXPECT_THAT(read_lines(path), ElementsAre("LOAD", "OPEN 0", "UNLOAD"));
+    DeleteFileA(path.c_str());
+
+    // Read once per load: a fresh load without the variable is back to defaults.
+    StandIn plain;
+    ASSERT_TRUE(plain.complete());
+    EXPECT_EQ(plain.is_open(), 1);
+    EXPECT_EQ(plain.peek(0x2D), 0x00);
+}
+
+TEST(StandInEnvironment, MalformedSettingsLeaveTheDefaults) {
+    StandIn dll("driver_closed;stale_status=");
+    ASSERT_TRUE(dll.complete());
+    EXPECT_EQ(dll.is_open(), 1);
+}
+
+TEST(StandInEnvironment, ProcessEndWhileLoadedIsLoggedAsExit) {
+    const std::string path = temp_file("exit.txt");
+    const std::string settings = "log=" + path;
+    SetEnvironmentVariableA(SETTINGS_VARIABLE, settings.c_str());
+    std::string command = "\"" + exe_folder() + "sim_exit_probe.exe\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA(SETTINGS_VARIABLE, nullptr);
+    ASSERT_TRUE(started) << "cannot start " << command;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 99;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    EXPECT_EQ(exit_code, 0u);
+    EXPECT_THAT(read_lines(path), ElementsAre("LOAD", "OPEN 1", "EXIT"));
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
