@@ -46,11 +46,19 @@ constexpr uint8_t GSENSOR_SLAVE = 0x1D;
 constexpr uint16_t GSENSOR_ADDR_WRITE = GSENSOR_SLAVE << 1;
 constexpr uint16_t GSENSOR_ADDR_READ = (GSENSOR_SLAVE << 1) | 1;
 
-// Accelerometer registers the library addresses by itself.
+// Accelerometer registers: those the library addresses by itself and the
+// bounds of its access rules.
+constexpr uint8_t GSENSOR_REG_DEVID = 0x00;
+constexpr uint8_t GSENSOR_REG_RESERVED_FIRST = 0x01;
+constexpr uint8_t GSENSOR_REG_RESERVED_LAST = 0x1C;
+constexpr uint8_t GSENSOR_REG_ACT_TAP_STATUS = 0x2B;
 constexpr uint8_t GSENSOR_REG_POWER_CTL = 0x2D;
+constexpr uint8_t GSENSOR_REG_INT_SOURCE = 0x30;
 constexpr uint8_t GSENSOR_REG_DATAX0 = 0x32;
 constexpr uint8_t GSENSOR_REG_DATAY0 = 0x34;
 constexpr uint8_t GSENSOR_REG_DATAZ0 = 0x36;
+constexpr uint8_t GSENSOR_REG_DATAZ1 = 0x37;
+constexpr uint8_t GSENSOR_REG_FIFO_STATUS = 0x39;
 constexpr uint8_t GSENSOR_POWER_CTL_MEASURE = 0x08;
 
 // Time limits on the millisecond clock.
