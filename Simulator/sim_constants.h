@@ -40,7 +40,6 @@ constexpr uint8_t FLOATING_BUS_VALUE = 0xFF;
 constexpr uint8_t GSENSOR_SLAVE = 0x1D;
 constexpr int GSENSOR_REGISTER_COUNT = 64;
 constexpr uint8_t REG_DEVID = 0x00;
-constexpr uint8_t REG_THRESH_TAP = 0x1D;
 constexpr uint8_t REG_ACT_TAP_STATUS = 0x2B;
 constexpr uint8_t REG_BW_RATE = 0x2C;
 constexpr uint8_t REG_POWER_CTL = 0x2D;
