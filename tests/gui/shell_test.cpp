@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "polling.h"
 #include "session_checks.h"
+#include "system_menu_reader.h"
 #include "utility_session.h"
 #include "utility_ui.h"
 #include "window_lookup.h"
@@ -52,6 +53,22 @@ HWND StaticWithText(HWND dialog, const std::string &text) {
 }
 
 }  // namespace
+
+TEST(SystemMenu, EndsWithASeparatorAndTheAboutEntry) {
+    UtilitySession session("");
+    ASSERT_TRUE(StartsWorking(session));
+    const auto entries = ReadSystemMenu(session.Process(), kWindowTimeoutMs);
+    ASSERT_TRUE(entries.has_value()) << "the system menu could not be read from inside the program";
+    ASSERT_GE(entries->size(), 3u) << ::testing::PrintToString(*entries);
+    const std::vector<std::string> ending(entries->end() - 2, entries->end());
+    EXPECT_EQ(ending, (std::vector<std::string>{"SEPARATOR", std::to_string(ui::kAboutCommand) + " " +
+                                                                   ui::kAboutMenuText}));
+    // The system's own entries stay in front of it, Close among them.
+    const std::string closePrefix = std::to_string(SC_CLOSE) + " ";
+    EXPECT_TRUE(std::any_of(entries->begin(), entries->end() - 2,
+                            [&](const std::string &entry) { return entry.rfind(closePrefix, 0) == 0; }))
+        << ::testing::PrintToString(*entries);
+}
 
 class AboutCommand : public ::testing::TestWithParam<unsigned> {};
 

@@ -36,6 +36,16 @@ std::vector<char> EnvironmentBlock(const EnvironmentOverrides &overrides) {
     return block;
 }
 
+// Programs open their windows where the starting thread has its own, so that
+// it finds them there.
+std::string ThreadDesktopName() {
+    char name[256] = {};
+    if (!GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, name, sizeof name, nullptr)) {
+        return {};
+    }
+    return name;
+}
+
 std::string FolderOf(const std::string &path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -66,8 +76,15 @@ std::optional<std::string> AppProcess::Start(const std::string &executable, cons
     std::vector<char> environment = EnvironmentBlock(overrides);
     std::string commandLine = "\"" + executable + "\"";
     const std::string folder = FolderOf(executable);
+    // A crash then ends the program at once instead of waiting for a debugger;
+    // the program inherits this mode.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    std::string desktop = ThreadDesktopName();
+    if (!desktop.empty()) {
+        startup.lpDesktop = desktop.data();
+    }
     if (!CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
                         folder.empty() ? nullptr : folder.c_str(), &startup, &info_)) {
         info_ = {};

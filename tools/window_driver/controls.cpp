@@ -38,6 +38,21 @@ VOID CALLBACK OnMessageAnswered(HWND, UINT, ULONG_PTR id, LRESULT result) {
     }
 }
 
+// Wine hands the item text of another process's combo box back to an ANSI
+// caller in UTF-16; a count longer than the ANSI string tells the two apart.
+std::string ItemTextFromBuffer(const std::vector<char> &buffer, LRESULT count) {
+    const std::string ansi(buffer.data());
+    if (count <= 0 || ansi.size() == static_cast<size_t>(count)) {
+        return ansi;
+    }
+    std::string text(static_cast<size_t>(count), '\0');
+    const int converted = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t *>(buffer.data()),
+                                              static_cast<int>(count), text.data(), static_cast<int>(count),
+                                              nullptr, nullptr);
+    text.resize(converted > 0 ? static_cast<size_t>(converted) : 0);
+    return text;
+}
+
 }  // namespace
 
 HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
@@ -67,11 +82,11 @@ std::vector<std::string> ComboItems(HWND combo) {
     const int count = static_cast<int>(Ask(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         const LRESULT length = Ask(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-        std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+        // Room for the text in two-byte characters, whichever form arrives.
+        std::vector<char> buffer(2 * (static_cast<size_t>(length > 0 ? length : 0) + 1), '\0');
         const LRESULT copied =
-            Ask(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
-        items.push_back(text);
+            Ask(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer.data()));
+        items.push_back(ItemTextFromBuffer(buffer, copied));
     }
     return items;
 }

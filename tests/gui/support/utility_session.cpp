@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "polling.h"
 #include "temp_folder.h"
+#include "test_desktop.h"
 #include "utility_ui.h"
 #include "window_lookup.h"
 
@@ -40,6 +41,9 @@ void UtilitySession::Launch(const LaunchOptions &options) {
     const std::string folder = options.folder.empty() ? ui::OwnFolder() : options.folder;
     const std::string programFile = options.programFile.empty() ? ui::kProgramFile : options.programFile;
     applicationTitle_ = TitleOf(programFile);
+    if (options.ownDesktop) {
+        EnterTestDesktop();
+    }
 
     std::string settings = options.simSettings;
     if (options.instantBusWithLog) {

@@ -26,6 +26,8 @@ struct LaunchOptions {
     std::string programFile;
     // Off: the stand-in's defaults, no log (the benchmark's timing).
     bool instantBusWithLog = true;
+    // On the tests' own virtual desktop (see test_desktop.h); off: the display's.
+    bool ownDesktop = true;
 };
 
 struct MessageBoxSeen {
