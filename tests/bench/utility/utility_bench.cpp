@@ -3,10 +3,12 @@
 // run under Xvfb from the test folder:
 //   utility_bench.exe [cpu-seconds]
 #include "inpout_sim.h"
+#include "polling.h"
 #include "utility_session.h"
 #include "utility_ui.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,15 +89,61 @@ BusTimes ModelledBusTimes() {
     return times;
 }
 
-double CpuSeconds(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-        return -1;
+double Seconds(const FILETIME &t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+}
+
+// Kernel and user time of all the process's threads. Summed thread by thread:
+// Wine does not keep GetProcessTimes of another process up to date.
+double CpuSeconds(DWORD processId) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
     }
-    auto seconds = [](const FILETIME &t) {
-        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    double total = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId) {
+            continue;
+        }
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        FILETIME created, exited, kernel, user;
+        if (thread != nullptr && GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
+            total += Seconds(kernel) + Seconds(user);
+        }
+        if (thread != nullptr) {
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return total;
+}
+
+struct Operations {
+    double refreshUs;
+    double tickUs;
+};
+
+// Median times of one Refresh click and one axis tick, each sent to the dialog
+// and answered once its handler has returned.
+Operations MeasureOperations(const UtilitySession &session) {
+    HWND dialog = session.Dialog();
+    HWND refresh = session.Control(ui::kRefreshButton);
+    return {MedianUs(kRefreshRuns, [&] { SendAndWait(refresh, BM_CLICK, 0); }),
+            MedianUs(kTickRuns, [&] { SendAndWait(dialog, WM_TIMER, ui::kAxisTimerId); })};
+}
+
+bool Started(UtilitySession &session) {
+    if (!session.StartError().empty()) {
+        std::fprintf(stderr, "%s\n", session.StartError().c_str());
+        return false;
+    }
+    if (session.WaitForDialog() == nullptr) {
+        std::fprintf(stderr, "the utility's main dialog did not show\n");
+        return false;
+    }
+    return true;
 }
 
 const char *Verdict(double value, double goal) { return value <= goal ? "met" : "MISSED"; }
@@ -105,52 +153,87 @@ const char *Verdict(double value, double goal) { return value <= goal ? "met" : 
 int main(int argc, char **argv) {
     const double cpuSeconds = argc > 1 ? std::atof(argv[1]) : kDefaultCpuSeconds;
     const BusTimes bus = ModelledBusTimes();
+    const double refreshModel = kRefreshByteReads * bus.byteReadUs;
+    const double tickModel = kTickWordReads * bus.wordReadUs;
 
     LaunchOptions options;
     options.instantBusWithLog = false;  // the stand-in's own bus timing, no log
     options.ownDesktop = false;         // where a user would see it
-    UtilitySession session(options);
-    if (!session.StartError().empty()) {
-        std::fprintf(stderr, "%s\n", session.StartError().c_str());
-        return 1;
-    }
-    HWND dialog = session.WaitForDialog();
-    if (dialog == nullptr) {
-        std::fprintf(stderr, "the utility's main dialog did not show\n");
-        return 1;
-    }
-    HWND refresh = session.Control(ui::kRefreshButton);
+    Operations timed{};
+    double roundTrip = 0;
+    double cpuUsed = 0;
+    double cpuWall = 0;
+    {
+        UtilitySession session(options);
+        if (!Started(session)) {
+            return 1;
+        }
+        HWND dialog = session.Dialog();
+        roundTrip = MedianUs(kRoundTripRuns, [&] { SendAndWait(dialog, WM_NULL, 0); });
+        timed = MeasureOperations(session);
 
+        const double cpuBefore = CpuSeconds(session.Process().Id());
+        const double wallBefore = NowUs();
+        Sleep(static_cast<DWORD>(cpuSeconds * 1000));
+        cpuUsed = CpuSeconds(session.Process().Id()) - cpuBefore;
+        cpuWall = (NowUs() - wallBefore) / 1e6;
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        session.WaitForExit();
+    }
+
+    // The same operations with the bus taking no time: what is left is the
+    // program's own work and the message round trip; then once more with the
+    // dialog hidden, which leaves out painting.
+    options.simSettings = "bus_us=0";
+    Operations instant{};
+    Operations instantHidden{};
+    {
+        UtilitySession session(options);
+        if (!Started(session)) {
+            return 1;
+        }
+        instant = MeasureOperations(session);
+        ShowWindowAsync(session.Dialog(), SW_HIDE);
+        ui::WaitUntil([&] { return !IsWindowVisible(session.Dialog()); }, kAnswerTimeoutMs);
+        instantHidden = MeasureOperations(session);
+        PostMessageA(session.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        session.WaitForExit();
+    }
+
+    // A refresh whose read of register 0 fails: it only clears the view, paints
+    // it empty and makes that one read, so the rows' share shows by difference.
+    options.simSettings = "bus_us=0;nack_register=0";
+    double clearOnly = 0;
+    {
+        UtilitySession session(options);
+        if (!Started(session)) {
+            return 1;
+        }
+        HWND refresh = session.Control(ui::kRefreshButton);
+        clearOnly = MedianUs(kRefreshRuns, [&] { SendAndWait(refresh, BM_CLICK, 0); });
+        PostMessageA(session.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        session.WaitForExit();
+    }
+
+    const double refreshRatio = timed.refreshUs / refreshModel;
+    const double tickRatio = timed.tickUs / tickModel;
+    const double cpuPercent = 100.0 * cpuUsed / cpuWall;
     std::printf("Halvik_Gsensor_Utility.exe on the stand-in's default bus timing\n");
-    std::printf("modelled bus time (from %s): byte-data read %.1f us, word-data read %.1f us\n", bus.source,
+    std::printf("modelled bus time (from %s): byte-data read %.1f us, word-data read %.1f us\n\n", bus.source,
                 bus.byteReadUs, bus.wordReadUs);
-
-    const double roundTrip = MedianUs(kRoundTripRuns, [&] { SendAndWait(dialog, WM_NULL, 0); });
-    std::printf("empty message to the dialog and back: median %8.1f us over %d\n", roundTrip, kRoundTripRuns);
-
-    const double refreshModel = kRefreshByteReads * bus.byteReadUs;
-    const double refreshTime = MedianUs(kRefreshRuns, [&] { SendAndWait(refresh, BM_CLICK, 0); });
-    std::printf("Refresh (30 byte reads, 31 rows):     median %8.1f us over %d, modelled %8.1f us, "
-                "ratio %.3f (goal <= %.2f: %s)\n",
-                refreshTime, kRefreshRuns, refreshModel, refreshTime / refreshModel, kRefreshGoal,
-                Verdict(refreshTime / refreshModel, kRefreshGoal));
-
-    const double tickModel = kTickWordReads * bus.wordReadUs;
-    const double tickTime = MedianUs(kTickRuns, [&] { SendAndWait(dialog, WM_TIMER, ui::kAxisTimerId); });
-    std::printf("axis tick (3 word reads, 3 fields):   median %8.1f us over %d, modelled %8.1f us, "
-                "ratio %.3f (goal <= %.2f: %s)\n",
-                tickTime, kTickRuns, tickModel, tickTime / tickModel, kTickGoal, Verdict(tickTime / tickModel, kTickGoal));
-
-    const double cpuBefore = CpuSeconds(session.Process().Handle());
-    const double wallBefore = NowUs();
-    Sleep(static_cast<DWORD>(cpuSeconds * 1000));
-    const double cpuUsed = CpuSeconds(session.Process().Handle()) - cpuBefore;
-    const double wall = (NowUs() - wallBefore) / 1e6;
-    const double percent = 100.0 * cpuUsed / wall;
-    std::printf("CPU with the axis timer running:      %.3f s in %.1f s = %.2f %% of one core (goal < %.0f %%: %s)\n",
-                cpuUsed, wall, percent, kCpuGoalPercent, percent < kCpuGoalPercent ? "met" : "MISSED");
-
-    PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-    session.WaitForExit();
+    std::printf("%-38s %12s %12s %8s %8s\n", "operation", "median us", "modelled us", "ratio", "goal");
+    std::printf("%-38s %12.1f %12.1f %8.3f %8s  %s\n", "Refresh (30 byte reads, 31 rows)", timed.refreshUs,
+                refreshModel, refreshRatio, "<= 1.10", Verdict(refreshRatio, kRefreshGoal));
+    std::printf("%-38s %12.1f %12.1f %8.3f %8s  %s\n", "axis tick (3 word reads, 3 fields)", timed.tickUs, tickModel,
+                tickRatio, "<= 1.05", Verdict(tickRatio, kTickGoal));
+    std::printf("\nwhere the time goes (medians):\n");
+    std::printf("  empty message to the dialog and back         %10.1f us\n", roundTrip);
+    std::printf("  Refresh with an instant bus                  %10.1f us\n", instant.refreshUs);
+    std::printf("  Refresh with an instant bus, dialog hidden   %10.1f us\n", instantHidden.refreshUs);
+    std::printf("  Refresh that only clears and repaints        %10.1f us\n", clearOnly);
+    std::printf("  axis tick with an instant bus                %10.1f us\n", instant.tickUs);
+    std::printf("  axis tick with an instant bus, dialog hidden %10.1f us\n", instantHidden.tickUs);
+    std::printf("\nCPU with the axis timer running: %.3f s in %.1f s = %.2f %% of one core (goal < %.0f %%: %s)\n",
+                cpuUsed, cpuWall, cpuPercent, kCpuGoalPercent, cpuPercent < kCpuGoalPercent ? "met" : "MISSED");
     return 0;
 }
