@@ -3,6 +3,8 @@
 // itself. Menus of another process cannot be read from outside under Wine.
 #include "system_menu_dump.h"
 
+#include "utility_ui.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,8 +19,8 @@ BOOL CALLBACK FindOwnMainDialog(HWND window, LPARAM found) {
     GetWindowThreadProcessId(window, &processId);
     char caption[128] = {};
     GetWindowTextA(window, caption, sizeof caption);
-    if (processId == GetCurrentProcessId() && std::string(caption) == halvik::gui::kDumpedDialogCaption &&
-        GetDlgItem(window, halvik::gui::kDumpedDialogMarkerControl) != nullptr) {
+    if (processId == GetCurrentProcessId() && std::string(caption) == halvik::ui::kMainCaption &&
+        GetDlgItem(window, halvik::ui::kRegisterList) != nullptr) {
         *reinterpret_cast<HWND *>(found) = window;
         return FALSE;
     }

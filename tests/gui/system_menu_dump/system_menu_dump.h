@@ -10,8 +10,6 @@ namespace halvik::gui {
 
 inline constexpr const char *kSystemMenuDumpModule = "halvik_system_menu_dump.dll";
 inline constexpr const char *kDumpSeparator = "SEPARATOR";
-inline constexpr const char *kDumpedDialogCaption = "Halvik_Gsensor_Utility";
-inline constexpr int kDumpedDialogMarkerControl = 1005;  // the register list
 
 // One line per entry, top to bottom: "SEPARATOR" or "<command id> <text>".
 inline std::string SystemMenuDumpPath(DWORD processId) {
