@@ -143,7 +143,7 @@ TEST(WorkingStartup, MapShowsEveryRowWithItsTexts) {
 TEST(DriverLibraryMissing, StartsDegradedAfterLoadLibraryFailed) {
     TempFolder folder;
     ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kProgramFile, ui::kProgramFile));
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + "Halvik_Gsensor.dll", "Halvik_Gsensor.dll"));
+    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kLibraryFile, ui::kLibraryFile));
     LaunchOptions options;
     options.folder = folder.Path();
     UtilitySession session(options);
@@ -154,7 +154,7 @@ TEST(DriverLibraryMissing, StartsDegradedAfterLoadLibraryFailed) {
 TEST(DriverLibraryMissing, MessageCaptionFollowsTheProgramFileName) {
     TempFolder folder;
     ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kProgramFile, "Renamed_Sensor_Tool.exe"));
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + "Halvik_Gsensor.dll", "Halvik_Gsensor.dll"));
+    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kLibraryFile, ui::kLibraryFile));
     LaunchOptions options;
     options.folder = folder.Path();
     options.programFile = "Renamed_Sensor_Tool.exe";

@@ -7,6 +7,7 @@
 namespace halvik::ui {
 
 inline constexpr const char *kProgramFile = "Halvik_Gsensor_Utility.exe";
+inline constexpr const char *kLibraryFile = "Halvik_Gsensor.dll";
 inline constexpr const char *kMainCaption = "Halvik_Gsensor_Utility";
 inline constexpr const char *kApplicationTitle = "Halvik_Gsensor_Utility";
 inline constexpr const char *kAboutCaption = "About Halvik_Gsensor_Utility";
