@@ -6,17 +6,14 @@
  * when needed and returns one of the GS_ result codes. Out-parameters are written
  * only when the result is GS_OK. Calls are not thread-safe: the caller serialises
  * them. Each call may block for up to about 7 s while the bus times out.
+ *
+ * The functions are exported undecorated (Halvik_Gsensor.def) and reached
+ * through the import library, with either toolchain.
  */
 #ifndef HALVIK_GSENSOR_H
 #define HALVIK_GSENSOR_H
 
 #include <stdint.h>
-
-#ifdef HALVIK_GSENSOR_BUILD
-#define HALVIK_GSENSOR_API
-#else
-#define HALVIK_GSENSOR_API __declspec(dllimport)
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,17 +28,17 @@ extern "C" {
 #define GS_DEVICE_ERROR (-4) /* the host reported a device, bus or failed error for the transaction */
 
 /* Binding to the port-I/O driver library. */
-HALVIK_GSENSOR_API int32_t Library_Initial(void);   /* 1 when bound, 0 when binding failed */
-HALVIK_GSENSOR_API void    Library_Release(void);   /* frees the driver library; the next call binds anew */
-HALVIK_GSENSOR_API int32_t Get_DLL_Version(int32_t *major, int32_t *minor); /* 1.0; returns the minor */
+int32_t Library_Initial(void);   /* 1 when bound, 0 when binding failed */
+void    Library_Release(void);   /* frees the driver library; the next call binds anew */
+int32_t Get_DLL_Version(int32_t *major, int32_t *minor); /* 1.0; returns the minor */
 
 /* Accelerometer operations. */
-HALVIK_GSENSOR_API int32_t InitAccelerometer(void); /* POWER_CTL := 0x08 (measure) */
-HALVIK_GSENSOR_API int32_t G_Sensor_Read(uint8_t reg, uint8_t *value);
-HALVIK_GSENSOR_API int32_t G_Sensor_Write(uint8_t reg, uint8_t value);
-HALVIK_GSENSOR_API int32_t G_Sensor_X_Axis(int16_t *sample);
-HALVIK_GSENSOR_API int32_t G_Sensor_Y_Axis(int16_t *sample);
-HALVIK_GSENSOR_API int32_t G_Sensor_Z_Axis(int16_t *sample);
+int32_t InitAccelerometer(void); /* POWER_CTL := 0x08 (measure) */
+int32_t G_Sensor_Read(uint8_t reg, uint8_t *value);
+int32_t G_Sensor_Write(uint8_t reg, uint8_t value);
+int32_t G_Sensor_X_Axis(int16_t *sample);
+int32_t G_Sensor_Y_Axis(int16_t *sample);
+int32_t G_Sensor_Z_Axis(int16_t *sample);
 
 #ifdef __cplusplus
 }
