@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -101,7 +100,7 @@ protected:
         for (size_t i = 0; i < expected.size(); ++i) {
             SCOPED_TRACE("control row " + std::to_string(i + 1));
             const DialogControl& actual = dialog.controls[i];
-            ExpectClass(actual.windowClass, expected[i].windowClass);
+            EXPECT_EQ(actual.windowClass, expected[i].windowClass);
             EXPECT_EQ(actual.id, expected[i].id);
             EXPECT_EQ(actual.title, expected[i].text);
             EXPECT_EQ(actual.x, expected[i].x);
@@ -115,23 +114,6 @@ protected:
         }
     }
 
-    // Window class names are matched without regard to case, and windres stores them in upper case.
-    static void ExpectClass(const TemplateText& actual, const TemplateText& expected)
-    {
-        if (expected.isOrdinal) {
-            EXPECT_EQ(actual, expected);
-            return;
-        }
-        EXPECT_FALSE(actual.isOrdinal) << actual;
-        EXPECT_EQ(Upper(actual.text), Upper(expected.text)) << actual;
-    }
-
-    static std::string Upper(std::string text)
-    {
-        for (char& c : text)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return text;
-    }
 
     static void ExpectDialogFont(const DialogTemplate& dialog)
     {
