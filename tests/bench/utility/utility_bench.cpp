@@ -1,9 +1,10 @@
 // How close the utility's Refresh and axis tick come to the bus time they
 // cannot avoid, and what its axis timer costs in CPU time. Prints figures;
 // run under Xvfb from the test folder:
-//   utility_bench.exe [cpu-seconds]
+//   utility_bench.exe [cpu-seconds] [--virtual-desktop]
 #include "inpout_sim.h"
 #include "polling.h"
+#include "test_desktop.h"
 #include "utility_session.h"
 #include "utility_ui.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -33,6 +35,9 @@ constexpr int kTickWordReads = 3;
 constexpr double kRefreshGoal = 1.10;
 constexpr double kTickGoal = 1.05;
 constexpr double kCpuGoalPercent = 1.0;
+
+// Runs everything once more on a Wine virtual desktop and prints both.
+constexpr const char *kVirtualDesktopOption = "--virtual-desktop";
 
 // The bus model's bit-times at its default 100 kHz, if the stand-in cannot be asked.
 constexpr double kByteReadBits = 39;
@@ -148,35 +153,33 @@ bool Started(UtilitySession &session) {
 
 const char *Verdict(double value, double goal) { return value <= goal ? "met" : "MISSED"; }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    const double cpuSeconds = argc > 1 ? std::atof(argv[1]) : kDefaultCpuSeconds;
-    const BusTimes bus = ModelledBusTimes();
-    const double refreshModel = kRefreshByteReads * bus.byteReadUs;
-    const double tickModel = kTickWordReads * bus.wordReadUs;
-
-    LaunchOptions options;
-    options.instantBusWithLog = false;  // the stand-in's own bus timing, no log
-    options.ownDesktop = false;         // where a user would see it
+struct Figures {
     Operations timed{};
     double roundTrip = 0;
     double cpuUsed = 0;
     double cpuWall = 0;
+    Operations instant{};
+    Operations instantHidden{};
+    double clearOnly = 0;
+};
+
+// All figures of one place the program runs in; false if it did not start.
+bool Measure(LaunchOptions options, double cpuSeconds, Figures &figures) {
+    options.instantBusWithLog = false;  // the stand-in's own bus timing, no log
     {
         UtilitySession session(options);
         if (!Started(session)) {
-            return 1;
+            return false;
         }
         HWND dialog = session.Dialog();
-        roundTrip = MedianUs(kRoundTripRuns, [&] { SendAndWait(dialog, WM_NULL, 0); });
-        timed = MeasureOperations(session);
+        figures.roundTrip = MedianUs(kRoundTripRuns, [&] { SendAndWait(dialog, WM_NULL, 0); });
+        figures.timed = MeasureOperations(session);
 
         const double cpuBefore = CpuSeconds(session.Process().Id());
         const double wallBefore = NowUs();
         Sleep(static_cast<DWORD>(cpuSeconds * 1000));
-        cpuUsed = CpuSeconds(session.Process().Id()) - cpuBefore;
-        cpuWall = (NowUs() - wallBefore) / 1e6;
+        figures.cpuUsed = CpuSeconds(session.Process().Id()) - cpuBefore;
+        figures.cpuWall = (NowUs() - wallBefore) / 1e6;
         PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         session.WaitForExit();
     }
@@ -185,17 +188,15 @@ int main(int argc, char **argv) {
     // program's own work and the message round trip; then once more with the
     // dialog hidden, which leaves out painting.
     options.simSettings = "bus_us=0";
-    Operations instant{};
-    Operations instantHidden{};
     {
         UtilitySession session(options);
         if (!Started(session)) {
-            return 1;
+            return false;
         }
-        instant = MeasureOperations(session);
+        figures.instant = MeasureOperations(session);
         ShowWindowAsync(session.Dialog(), SW_HIDE);
         ui::WaitUntil([&] { return !IsWindowVisible(session.Dialog()); }, kAnswerTimeoutMs);
-        instantHidden = MeasureOperations(session);
+        figures.instantHidden = MeasureOperations(session);
         PostMessageA(session.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
         session.WaitForExit();
     }
@@ -203,37 +204,82 @@ int main(int argc, char **argv) {
     // A refresh whose read of register 0 fails: it only clears the view, paints
     // it empty and makes that one read, so the rows' share shows by difference.
     options.simSettings = "bus_us=0;nack_register=0";
-    double clearOnly = 0;
     {
         UtilitySession session(options);
         if (!Started(session)) {
-            return 1;
+            return false;
         }
         HWND refresh = session.Control(ui::kRefreshButton);
-        clearOnly = MedianUs(kRefreshRuns, [&] { SendAndWait(refresh, BM_CLICK, 0); });
+        figures.clearOnly = MedianUs(kRefreshRuns, [&] { SendAndWait(refresh, BM_CLICK, 0); });
         PostMessageA(session.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
         session.WaitForExit();
     }
+    return true;
+}
 
-    const double refreshRatio = timed.refreshUs / refreshModel;
-    const double tickRatio = timed.tickUs / tickModel;
-    const double cpuPercent = 100.0 * cpuUsed / cpuWall;
+void Print(const Figures &f, double refreshModel, double tickModel) {
+    const double refreshRatio = f.timed.refreshUs / refreshModel;
+    const double tickRatio = f.timed.tickUs / tickModel;
+    const double cpuPercent = 100.0 * f.cpuUsed / f.cpuWall;
+    std::printf("%-38s %12s %12s %8s %8s\n", "operation", "median us", "modelled us", "ratio", "goal");
+    std::printf("%-38s %12.1f %12.1f %8.3f %8s  %s\n", "Refresh (30 byte reads, 31 rows)", f.timed.refreshUs,
+                refreshModel, refreshRatio, "<= 1.10", Verdict(refreshRatio, kRefreshGoal));
+    std::printf("%-38s %12.1f %12.1f %8.3f %8s  %s\n", "axis tick (3 word reads, 3 fields)", f.timed.tickUs,
+                tickModel, tickRatio, "<= 1.05", Verdict(tickRatio, kTickGoal));
+    std::printf("\nwhere the time goes (medians):\n");
+    std::printf("  empty message to the dialog and back         %10.1f us\n", f.roundTrip);
+    std::printf("  Refresh with an instant bus                  %10.1f us\n", f.instant.refreshUs);
+    std::printf("  Refresh with an instant bus, dialog hidden   %10.1f us\n", f.instantHidden.refreshUs);
+    std::printf("  Refresh that only clears and repaints        %10.1f us\n", f.clearOnly);
+    std::printf("  axis tick with an instant bus                %10.1f us\n", f.instant.tickUs);
+    std::printf("  axis tick with an instant bus, dialog hidden %10.1f us\n", f.instantHidden.tickUs);
+    std::printf("\nCPU with the axis timer running: %.3f s in %.1f s = %.2f %% of one core (goal < %.0f %%: %s)\n",
+                f.cpuUsed, f.cpuWall, cpuPercent, kCpuGoalPercent, cpuPercent < kCpuGoalPercent ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    double cpuSeconds = kDefaultCpuSeconds;
+    bool alsoVirtualDesktop = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kVirtualDesktopOption) == 0) {
+            alsoVirtualDesktop = true;
+        } else {
+            cpuSeconds = std::atof(argv[i]);
+        }
+    }
+    const BusTimes bus = ModelledBusTimes();
+    const double refreshModel = kRefreshByteReads * bus.byteReadUs;
+    const double tickModel = kTickWordReads * bus.wordReadUs;
+
+    LaunchOptions options;
+    options.ownDesktop = false;  // where a user would see it
+    Figures shown;
+    if (!Measure(options, cpuSeconds, shown)) {
+        return 1;
+    }
     std::printf("Halvik_Gsensor_Utility.exe on the stand-in's default bus timing\n");
     std::printf("modelled bus time (from %s): byte-data read %.1f us, word-data read %.1f us\n\n", bus.source,
                 bus.byteReadUs, bus.wordReadUs);
-    std::printf("%-38s %12s %12s %8s %8s\n", "operation", "median us", "modelled us", "ratio", "goal");
-    std::printf("%-38s %12.1f %12.1f %8.3f %8s  %s\n", "Refresh (30 byte reads, 31 rows)", timed.refreshUs,
-                refreshModel, refreshRatio, "<= 1.10", Verdict(refreshRatio, kRefreshGoal));
-    std::printf("%-38s %12.1f %12.1f %8.3f %8s  %s\n", "axis tick (3 word reads, 3 fields)", timed.tickUs, tickModel,
-                tickRatio, "<= 1.05", Verdict(tickRatio, kTickGoal));
-    std::printf("\nwhere the time goes (medians):\n");
-    std::printf("  empty message to the dialog and back         %10.1f us\n", roundTrip);
-    std::printf("  Refresh with an instant bus                  %10.1f us\n", instant.refreshUs);
-    std::printf("  Refresh with an instant bus, dialog hidden   %10.1f us\n", instantHidden.refreshUs);
-    std::printf("  Refresh that only clears and repaints        %10.1f us\n", clearOnly);
-    std::printf("  axis tick with an instant bus                %10.1f us\n", instant.tickUs);
-    std::printf("  axis tick with an instant bus, dialog hidden %10.1f us\n", instantHidden.tickUs);
-    std::printf("\nCPU with the axis timer running: %.3f s in %.1f s = %.2f %% of one core (goal < %.0f %%: %s)\n",
-                cpuUsed, cpuWall, cpuPercent, kCpuGoalPercent, cpuPercent < kCpuGoalPercent ? "met" : "MISSED");
+    Print(shown, refreshModel, tickModel);
+    if (!alsoVirtualDesktop) {
+        return 0;
+    }
+
+    // Windows there are not managed by the X side: what is left is closer to
+    // the program's own cost. This thread moves there for good, so it comes last.
+    if (!halvik::gui::EnterTestDesktop()) {
+        std::fprintf(stderr, "the virtual desktop could not be entered\n");
+        return 1;
+    }
+    options.ownDesktop = true;
+    Figures onVirtualDesktop;
+    if (!Measure(options, cpuSeconds, onVirtualDesktop)) {
+        return 1;
+    }
+    std::printf("\n--- the same on a Wine virtual desktop (%s option; not where a user would see it) ---\n",
+                kVirtualDesktopOption);
+    Print(onVirtualDesktop, refreshModel, tickModel);
     return 0;
 }
