@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "Halvik_Gsensor_version.h"
+
 namespace halvik {
 
-// The library's own version, reported by Get_DLL_Version.
-constexpr int32_t LIBRARY_VERSION_MAJOR = 1;
-constexpr int32_t LIBRARY_VERSION_MINOR = 0;
+// The library's own version, reported by Get_DLL_Version: the first two
+// numbers of the project version.
+constexpr int32_t LIBRARY_VERSION_MAJOR = HALVIK_GSENSOR_VERSION_MAJOR;
+constexpr int32_t LIBRARY_VERSION_MINOR = HALVIK_GSENSOR_VERSION_MINOR;
 
 // The port-I/O driver library, looked up beside the program and in the system folder only.
 constexpr const char *PORT_DRIVER_FILE = "inpoutx64.dll";

@@ -9,7 +9,7 @@ mkdir -p "$(dirname "$shot")"
 
 "$build/wine-run" "$demo/Halvik_Gsensor_Utility.exe" &
 app=$!
-trap 'kill "$app" 2>/dev/null || true; WINEPREFIX="$build/wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
+trap 'kill "$app" 2>/dev/null || true; "$build/wine-run" wineserver -k >/dev/null 2>&1 || true' EXIT
 
 if ! "$build/wine-run" "$demo/halvik_demo_probe.exe" wait-live 60000; then
     echo "The dialog did not show live data within 60 s." >&2

@@ -10,6 +10,6 @@ cmake --build "$build" --parallel "$(nproc)"
 "$build/wine-run"    # boots the build tree's Wine prefix once
 
 # The tests share one display; leave no Wine processes behind.
-trap 'WINEPREFIX="$build/wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
+trap '"$build/wine-run" wineserver -k >/dev/null 2>&1 || true' EXIT
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
