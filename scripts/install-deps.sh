@@ -8,6 +8,7 @@ packages=(
     googletest
     wine wine64
     xvfb xauth xdotool imagemagick
+    llvm clang unzip
 )
 
 missing=()
