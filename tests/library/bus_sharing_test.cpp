@@ -205,4 +205,21 @@ TEST_F(Bus_Sharing, MutexCreatedFirstByTheNeighbourIsTheOneTheLibraryTakes)
     EXPECT_EQ(value, 0xE5);
 }
 
+TEST_F(Bus_Sharing, MutexThatCannotBeCreatedOrOpenedIsNoFailure)
+{
+    Join("bus_us=0");
+    Library_Release();
+    // Another kind of object on the mutex's name: creating and opening it both fail.
+    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, "Global\\Access_SMBUS.HTP.Method");
+    ASSERT_NE(squatter, nullptr);
+    ASSERT_EQ(CreateMutexA(nullptr, FALSE, "Global\\Access_SMBUS.HTP.Method"), nullptr);
+    ASSERT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, "Global\\Access_SMBUS.HTP.Method"), nullptr);
+    uint8_t value = 0;
+    EXPECT_EQ(G_Sensor_Read(0, &value), GS_OK);
+    EXPECT_EQ(value, 0xE5);
+    EXPECT_EQ(InitAccelerometer(), GS_OK);
+    Library_Release();
+    CloseHandle(squatter);
+}
+
 }  // namespace
