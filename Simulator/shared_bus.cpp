@@ -15,6 +15,9 @@ constexpr char SECTION_PREFIX[] = "HalvikInpoutSimBus.";
 // microsecond, unless its holder was preempted or has died.
 constexpr unsigned SPINS_BEFORE_YIELD = 64;
 constexpr unsigned YIELDS_BETWEEN_OWNER_CHECKS = 256;
+// How long the last holder stands back for a waiting process before it takes
+// the lock again anyway (a waiter may have been preempted).
+constexpr unsigned COURTESY_SPINS = 1000;
 
 bool process_has_ended(long pid) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
@@ -31,6 +34,10 @@ bool process_has_ended(long pid) {
 struct SharedBus::Section {
     volatile LONG owner;        // process id of the lock's holder; 0 when free
     volatile LONG initialised;  // written only under the lock
+    // Without these a process polling the status port in a loop would take
+    // the lock back at once, every time, and starve a process waiting for it.
+    volatile LONG last_owner;
+    volatile LONG waiter;       // a process waiting for the lock; 0 when none
     BusState state;
 };
 
@@ -59,29 +66,41 @@ SharedBus::~SharedBus() {
 }
 
 void SharedBus::lock() {
+    // The last holder stands back for a waiting process, for a while: one
+    // that does not come (preempted, or dead) is forgotten until it waits again.
+    const LONG waiter = section_->waiter;
+    if (waiter != 0 && waiter != self_ && section_->last_owner == self_) {
+        unsigned spin = 0;
+        while (section_->last_owner == self_ && ++spin < COURTESY_SPINS) {
+            YieldProcessor();
+        }
+        if (spin == COURTESY_SPINS) {
+            InterlockedCompareExchange(&section_->waiter, 0, waiter);
+        }
+    }
+    wait_for_lock();
+    section_->last_owner = self_;
+    InterlockedCompareExchange(&section_->waiter, 0, self_);
+}
+
+void SharedBus::wait_for_lock() {
     unsigned spins = 0;
     unsigned yields = 0;
     for (;;) {
         const LONG owner = InterlockedCompareExchange(&section_->owner, self_, 0);
-        if (owner == 0) {
-            return;
-        }
         // Our own id on the lock can only be a dead process whose id we were
         // given: the stand-in is single-threaded and never locks twice.
-        if (owner == self_) {
-            if (InterlockedCompareExchange(&section_->owner, self_, owner) == owner) {
-                return;
-            }
-            continue;
+        if (owner == 0 || owner == self_) {
+            return;
         }
+        section_->waiter = self_;
         if (++spins < SPINS_BEFORE_YIELD) {
             YieldProcessor();
             continue;
         }
-        if (++yields % YIELDS_BETWEEN_OWNER_CHECKS == 0 && process_has_ended(owner)) {
-            if (InterlockedCompareExchange(&section_->owner, self_, owner) == owner) {
-                return;
-            }
+        if (++yields % YIELDS_BETWEEN_OWNER_CHECKS == 0 && process_has_ended(owner) &&
+            InterlockedCompareExchange(&section_->owner, self_, owner) == owner) {
+            return;
         }
         SwitchToThread();
     }

@@ -55,6 +55,8 @@ public:
 private:
     struct Section;
     SharedBus(std::string name, void* mapping, Section* section);
+    // Spins, then yields, until the lock is ours; takes over a dead holder's.
+    void wait_for_lock();
 
     std::string name_;
     void* mapping_;
