@@ -23,7 +23,8 @@ namespace {
 constexpr int DEFAULT_TRANSACTIONS = 2000;
 constexpr int WARM_UP_TRANSACTIONS = 50;
 constexpr double OVERHEAD_GOAL = 1.02;
-constexpr double DEFAULT_CONTENTION_S = 3.0;
+constexpr double DEFAULT_CONTENTION_S = 2.0;
+constexpr int CONTENTION_ROUNDS = 3;
 constexpr double CONTENTION_GOAL = 0.30;  // of each side's rate alone
 constexpr DWORD NEIGHBOUR_WAIT_MS = 60000;
 constexpr const char *SMBUS_MUTEX = "Global\\Access_SMBUS.HTP.Method";
@@ -118,11 +119,6 @@ void Print_Lock_Cost(int transactions, double model_us)
                 "  kernel, about a microsecond together\n");
 }
 
-struct Side_Rates {
-    double library = 0;    // operations per second
-    double neighbour = 0;  // transactions per second
-};
-
 // The library's byte-data reads for as long as the neighbour runs (or for the
 // given time when there is none); operations per second.
 double Library_Rate(const halvik::neighbour::NeighbourProcess *neighbour, double seconds, int &failures)
@@ -166,7 +162,8 @@ bool Start_Neighbour(halvik::neighbour::NeighbourProcess &neighbour, const std::
     return neighbour.WaitForLine("running", NEIGHBOUR_WAIT_MS);
 }
 
-// Both sides alone, then together, on a bus of this timing.
+// Both sides alone, then together, on a bus of this timing; each run several
+// times in turn, so a change in the machine's load falls on all three alike.
 void Print_Contention(const std::string &bus, const char *timing, double seconds)
 {
     auto configure = reinterpret_cast<Sim_Configure_Fn>(
@@ -176,28 +173,30 @@ void Print_Contention(const std::string &bus, const char *timing, double seconds
         return;
     }
     int failures = 0;
-    Side_Rates alone, together;
-    alone.library = Library_Rate(nullptr, seconds, failures);
-    {
+    std::vector<double> library_alone, neighbour_alone, library_together, neighbour_together;
+    for (int round = 0; round < CONTENTION_ROUNDS; ++round) {
+        library_alone.push_back(Library_Rate(nullptr, seconds, failures));
+        {
+            halvik::neighbour::NeighbourProcess neighbour;
+            if (!Start_Neighbour(neighbour, bus, seconds))
+                return;
+            neighbour_alone.push_back(Neighbour_Rate(neighbour, seconds));
+        }
         halvik::neighbour::NeighbourProcess neighbour;
         if (!Start_Neighbour(neighbour, bus, seconds))
             return;
-        alone.neighbour = Neighbour_Rate(neighbour, seconds);
+        library_together.push_back(Library_Rate(&neighbour, seconds, failures));
+        neighbour_together.push_back(Neighbour_Rate(neighbour, seconds));
     }
-    {
-        halvik::neighbour::NeighbourProcess neighbour;
-        if (!Start_Neighbour(neighbour, bus, seconds))
-            return;
-        together.library = Library_Rate(&neighbour, seconds, failures);
-        together.neighbour = Neighbour_Rate(neighbour, seconds);
-    }
-    const double library_share = together.library / alone.library;
-    const double neighbour_share = together.neighbour / alone.neighbour;
-    std::printf("\nfull contention on a shared bus (%s), %.1f s per run, the neighbour honouring the mutex\n", timing,
-                seconds);
+    const double library_share = Median(library_together) / Median(library_alone);
+    const double neighbour_share = Median(neighbour_together) / Median(neighbour_alone);
+    std::printf("\nfull contention on a shared bus (%s), medians of %d rounds of %.1f s runs,\n"
+                "the neighbour honouring the mutex\n",
+                timing, CONTENTION_ROUNDS, seconds);
     std::printf("%-10s %14s %14s %8s\n", "side", "alone /s", "together /s", "share");
-    std::printf("%-10s %14.0f %14.0f %7.0f%%\n", "library", alone.library, together.library, 100 * library_share);
-    std::printf("%-10s %14.0f %14.0f %7.0f%%\n", "neighbour", alone.neighbour, together.neighbour,
+    std::printf("%-10s %14.0f %14.0f %7.0f%%\n", "library", Median(library_alone), Median(library_together),
+                100 * library_share);
+    std::printf("%-10s %14.0f %14.0f %7.0f%%\n", "neighbour", Median(neighbour_alone), Median(neighbour_together),
                 100 * neighbour_share);
     if (failures != 0)
         std::printf("(%d library calls failed)\n", failures);
