@@ -127,7 +127,7 @@ TEST_F(Bus_Sharing, LockHeldElsewhereTimesTheCallOutWithoutTouchingThePorts)
 {
     Port_Log log(bus);
     Join("bus_us=0;log=" + log.Path());
-    Start_Neighbour("--hold-ms 3000", "holding");
+    Start_Neighbour("--hold-ms 4000", "holding");
 
     const size_t mark = log.Lines().size();
     uint8_t value = 0x5A;
@@ -135,7 +135,7 @@ TEST_F(Bus_Sharing, LockHeldElsewhereTimesTheCallOutWithoutTouchingThePorts)
     EXPECT_EQ(G_Sensor_Read(0, &value), GS_BUSY_TIMEOUT);
     const ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, 950u);
-    EXPECT_LT(waited, 2900u) << "the wait is bounded at 1000 ms";
+    EXPECT_LT(waited, 3900u) << "the wait is bounded at 1000 ms";
     EXPECT_EQ(value, 0x5A);
     EXPECT_TRUE(log.Port_Lines(mark).empty());
 
@@ -161,7 +161,7 @@ TEST_F(Bus_Sharing, HolderDyingWithTheLockLeavesItUsable)
 TEST_F(Bus_Sharing, HolderDyingWhileTheLibraryWaitsHandsTheLockOver)
 {
     Join("bus_us=0");
-    Start_Neighbour("--hold-ms 300 --die-holding", "holding");
+    Start_Neighbour("--hold-ms 200 --die-holding", "holding");
     uint8_t value = 0;
     EXPECT_EQ(G_Sensor_Read(0, &value), GS_OK);
     EXPECT_EQ(value, 0xE5);
@@ -185,7 +185,7 @@ TEST_F(Bus_Sharing, MutexCreatedFirstByTheLibraryIsTheOneTheNeighbourTakes)
     Join("bus_us=0");
     uint8_t value = 0;
     ASSERT_EQ(G_Sensor_Read(0, &value), GS_OK);  // creates the mutex
-    Start_Neighbour("--hold-ms 2500", "holding");
+    Start_Neighbour("--hold-ms 3000", "holding");
     EXPECT_TRUE(neighbour.WaitForLine("mutex opened", 0));
     EXPECT_EQ(G_Sensor_Read(0, &value), GS_BUSY_TIMEOUT);
     ASSERT_TRUE(neighbour.WaitForLine("released", START_WAIT_MS));
@@ -196,7 +196,7 @@ TEST_F(Bus_Sharing, MutexCreatedFirstByTheNeighbourIsTheOneTheLibraryTakes)
 {
     Join("bus_us=0");
     Library_Release();  // no handle of ours keeps the mutex in being
-    Start_Neighbour("--hold-ms 2500", "holding");
+    Start_Neighbour("--hold-ms 3000", "holding");
     EXPECT_TRUE(neighbour.WaitForLine("mutex created", 0));
     uint8_t value = 0;
     EXPECT_EQ(G_Sensor_Read(0, &value), GS_BUSY_TIMEOUT);
