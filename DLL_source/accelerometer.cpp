@@ -2,25 +2,32 @@
 
 #include "Halvik_Gsensor.h"
 #include "access_rules.h"
+#include "bus_lock.h"
 #include "gsensor_constants.h"
 #include "smbus_host.h"
 
 namespace halvik {
 
-int32_t Accel_Init(Port_Seam &host)
+int32_t Accel_Init(Port_Seam &host, Bus_Lock_Seam &lock)
 {
     if (!host.Ensure_Bound())
         return GS_NO_DRIVER;
+    const Bus_Hold hold(lock);
+    if (hold.Timed_Out())
+        return GS_BUSY_TIMEOUT;
     Smb_Reset_Status(host);
     return Smb_Write_Byte_Data(host, GSENSOR_REG_POWER_CTL, GSENSOR_POWER_CTL_MEASURE);
 }
 
-int32_t Accel_Read(Port_Seam &host, uint8_t reg, uint8_t *value)
+int32_t Accel_Read(Port_Seam &host, Bus_Lock_Seam &lock, uint8_t reg, uint8_t *value)
 {
     if (!host.Ensure_Bound())
         return GS_NO_DRIVER;
     if (!Register_Readable(reg))
         return GS_BAD_REGISTER;
+    const Bus_Hold hold(lock);
+    if (hold.Timed_Out())
+        return GS_BUSY_TIMEOUT;
     uint8_t byte;
     const int32_t result = Smb_Read_Byte_Data(host, reg, byte);
     if (result == GS_OK)
@@ -28,22 +35,28 @@ int32_t Accel_Read(Port_Seam &host, uint8_t reg, uint8_t *value)
     return result;
 }
 
-int32_t Accel_Write(Port_Seam &host, uint8_t reg, uint8_t value)
+int32_t Accel_Write(Port_Seam &host, Bus_Lock_Seam &lock, uint8_t reg, uint8_t value)
 {
     if (!host.Ensure_Bound())
         return GS_NO_DRIVER;
     if (!Register_Writable(reg))
         return GS_BAD_REGISTER;
+    const Bus_Hold hold(lock);
+    if (hold.Timed_Out())
+        return GS_BUSY_TIMEOUT;
     return Smb_Write_Byte_Data(host, reg, value);
 }
 
-int32_t Accel_Read_Axis(Port_Seam &host, Axis axis, int16_t *sample)
+int32_t Accel_Read_Axis(Port_Seam &host, Bus_Lock_Seam &lock, Axis axis, int16_t *sample)
 {
     if (!host.Ensure_Bound())
         return GS_NO_DRIVER;
     const uint8_t first_reg = axis == Axis::X   ? GSENSOR_REG_DATAX0
                               : axis == Axis::Y ? GSENSOR_REG_DATAY0
                                                 : GSENSOR_REG_DATAZ0;
+    const Bus_Hold hold(lock);
+    if (hold.Timed_Out())
+        return GS_BUSY_TIMEOUT;
     uint16_t word;
     const int32_t result = Smb_Read_Word_Data(host, first_reg, word);
     if (result == GS_OK)

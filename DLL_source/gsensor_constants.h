@@ -68,6 +68,10 @@ constexpr uint8_t GSENSOR_POWER_CTL_MEASURE = 0x08;
 constexpr uint32_t BUS_IDLE_TIMEOUT_MS = 1000;  // idle host before a transaction
 constexpr uint32_t BUS_XFER_TIMEOUT_MS = 5000;  // host busy with the started transaction
 constexpr uint32_t BUS_DONE_TIMEOUT_MS = 1000;  // done flag after the host went idle
+constexpr uint32_t BUS_LOCK_TIMEOUT_MS = 1000;  // another SMBus user's hold on the bus
+
+// The mutex every SMBus user on the machine holds around each transaction.
+constexpr const char *SMBUS_MUTEX_NAME = "Global\\Access_SMBUS.HTP.Method";
 
 }  // namespace halvik
 

@@ -1,40 +1,42 @@
-// The accelerometer exports: each runs its operation on the driver seam.
+// The accelerometer exports: each runs its operation on the driver seam,
+// holding the system-wide SMBus mutex around its bus work.
 #include <windows.h>
 
 #include "Halvik_Gsensor.h"
 #include "accelerometer.h"
 #include "driver_port_seam.h"
+#include "mutex_bus_lock.h"
 
 using namespace halvik;
 
 int32_t InitAccelerometer(void)
 {
-    return Accel_Init(Driver_Port_Seam());
+    return Accel_Init(Driver_Port_Seam(), Mutex_Bus_Lock());
 }
 
 int32_t G_Sensor_Read(uint8_t reg, uint8_t *value)
 {
-    return Accel_Read(Driver_Port_Seam(), reg, value);
+    return Accel_Read(Driver_Port_Seam(), Mutex_Bus_Lock(), reg, value);
 }
 
 int32_t G_Sensor_Write(uint8_t reg, uint8_t value)
 {
-    return Accel_Write(Driver_Port_Seam(), reg, value);
+    return Accel_Write(Driver_Port_Seam(), Mutex_Bus_Lock(), reg, value);
 }
 
 int32_t G_Sensor_X_Axis(int16_t *sample)
 {
-    return Accel_Read_Axis(Driver_Port_Seam(), Axis::X, sample);
+    return Accel_Read_Axis(Driver_Port_Seam(), Mutex_Bus_Lock(), Axis::X, sample);
 }
 
 int32_t G_Sensor_Y_Axis(int16_t *sample)
 {
-    return Accel_Read_Axis(Driver_Port_Seam(), Axis::Y, sample);
+    return Accel_Read_Axis(Driver_Port_Seam(), Mutex_Bus_Lock(), Axis::Y, sample);
 }
 
 int32_t G_Sensor_Z_Axis(int16_t *sample)
 {
-    return Accel_Read_Axis(Driver_Port_Seam(), Axis::Z, sample);
+    return Accel_Read_Axis(Driver_Port_Seam(), Mutex_Bus_Lock(), Axis::Z, sample);
 }
 
 // Loading and unloading change nothing: the driver library stays bound until

@@ -4,6 +4,7 @@
 
 #include "Halvik_Gsensor.h"
 #include "gsensor_constants.h"
+#include "mutex_bus_lock.h"
 
 namespace halvik {
 
@@ -90,6 +91,7 @@ void Library_Release(void)
         inp32_entry = nullptr;
         driver_open_entry = nullptr;
     }
+    Close_Bus_Lock();
     library_ready = 0;
 }
 

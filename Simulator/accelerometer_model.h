@@ -21,6 +21,20 @@ public:
     // A write from the bus; read-only, pinned and nonexistent registers ignore it.
     void write(int reg, uint8_t value, int64_t now_ns);
 
+    // Everything the model keeps, as plain data: a shared bus holds it in its
+    // section between port accesses.
+    struct State {
+        std::array<uint8_t, 64> registers;
+        int64_t power_on_ns;
+        int64_t sample_index;
+    };
+    State state() const { return State{registers_, power_on_ns_, sample_index_}; }
+    void restore(const State& state) {
+        registers_ = state.registers;
+        power_on_ns_ = state.power_on_ns;
+        sample_index_ = state.sample_index;
+    }
+
 private:
     bool measuring() const;
     double data_rate_hz() const;

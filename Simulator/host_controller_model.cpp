@@ -5,8 +5,8 @@
 namespace halvik::sim {
 
 HostControllerModel::HostControllerModel(const Clock& clock, const SimSettings& settings,
-                                         AccelerometerModel& device)
-    : clock_(clock), settings_(settings), device_(device) {}
+                                         AccelerometerModel& device, EepromModel& eeprom)
+    : clock_(clock), settings_(settings), device_(device), eeprom_(eeprom) {}
 
 void HostControllerModel::power_on() {
     running_.reset();
@@ -127,12 +127,23 @@ void HostControllerModel::complete(const Transaction& transaction, int64_t end_n
         flags_ |= SMB_STATUS_BUS_ERROR;
         return;
     }
-    const bool device_answers = !settings_.no_device && (transaction.address >> 1) == GSENSOR_SLAVE;
+    const uint8_t slave = transaction.address >> 1;
+    const bool device_answers = !settings_.no_device && (slave == GSENSOR_SLAVE || slave == EEPROM_SLAVE);
     if (!device_answers || settings_.nacked_commands.test(transaction.command)) {
         flags_ |= SMB_STATUS_DEVICE_ERROR;
         return;
     }
-    const int64_t now = end_ns;
+    if (slave == GSENSOR_SLAVE) {
+        transfer_accelerometer(transaction, end_ns);
+    } else {
+        transfer_eeprom(transaction);
+    }
+    if (!settings_.no_done) {
+        flags_ |= SMB_STATUS_DONE;
+    }
+}
+
+void HostControllerModel::transfer_accelerometer(const Transaction& transaction, int64_t now) {
     const int first = transaction.command;
     switch (transaction.kind) {
     case TransactionKind::ByteDataRead:
@@ -150,9 +161,42 @@ void HostControllerModel::complete(const Transaction& transaction, int64_t end_n
         device_.write(first + 1, transaction.data1, now);
         break;
     }
-    if (!settings_.no_done) {
-        flags_ |= SMB_STATUS_DONE;
+}
+
+// Word transfers wrap from the last byte to the first.
+void HostControllerModel::transfer_eeprom(const Transaction& transaction) {
+    const uint8_t first = transaction.command;
+    const auto second = static_cast<uint8_t>(first + 1);
+    switch (transaction.kind) {
+    case TransactionKind::ByteDataRead:
+        data0_ = eeprom_.read(first);
+        break;
+    case TransactionKind::WordDataRead:
+        data0_ = eeprom_.read(first);
+        data1_ = eeprom_.read(second);
+        break;
+    case TransactionKind::ByteDataWrite:
+        eeprom_.write(first, transaction.data0);
+        break;
+    case TransactionKind::WordDataWrite:
+        eeprom_.write(first, transaction.data0);
+        eeprom_.write(second, transaction.data1);
+        break;
     }
+}
+
+HostControllerModel::State HostControllerModel::state() const {
+    return State{running_, flags_, control_, command_, address_, data0_, data1_};
+}
+
+void HostControllerModel::restore(const State& state) {
+    running_ = state.running;
+    flags_ = state.flags;
+    control_ = state.control;
+    command_ = state.command;
+    address_ = state.address;
+    data0_ = state.data0;
+    data1_ = state.data1;
 }
 
 }  // namespace halvik::sim

@@ -1,9 +1,11 @@
 // The chipset's SMBus host controller as the driver sees it through its seven
 // ports: status flags, control with start and kill, and a transaction that keeps
-// the host busy for its bus time and then acts on the accelerometer.
+// the host busy for its bus time and then acts on the device its address byte
+// selects: the accelerometer at 0x1D or the EEPROM at 0x50.
 #pragma once
 
 #include "accelerometer_model.h"
+#include "eeprom_model.h"
 #include "sim_clock.h"
 #include "sim_settings.h"
 
@@ -14,7 +16,8 @@ namespace halvik::sim {
 
 class HostControllerModel {
 public:
-    HostControllerModel(const Clock& clock, const SimSettings& settings, AccelerometerModel& device);
+    HostControllerModel(const Clock& clock, const SimSettings& settings, AccelerometerModel& device,
+                        EepromModel& eeprom);
 
     // Idle, all flags and ports zero, no transaction.
     void power_on();
@@ -30,7 +33,6 @@ public:
     // does this first, so the host looks as if it ran in real time.
     void catch_up();
 
-private:
     struct Transaction {
         TransactionKind kind;
         uint8_t address;
@@ -39,16 +41,28 @@ private:
         uint8_t data1;
         std::optional<int64_t> end_ns;  // none: it never ends by itself
     };
+    // Everything the host keeps, as plain data: a shared bus holds it in its
+    // section between port accesses.
+    struct State {
+        std::optional<Transaction> running;
+        uint8_t flags, control, command, address, data0, data1;
+    };
+    State state() const;
+    void restore(const State& state);
 
+private:
     bool busy() const;
     void write_control(uint8_t value);
     void start(uint8_t protocol);
     // Acts on the device as the bus would have at `end_ns`, and sets the outcome flags.
     void complete(const Transaction& transaction, int64_t end_ns);
+    void transfer_accelerometer(const Transaction& transaction, int64_t now);
+    void transfer_eeprom(const Transaction& transaction);
 
     const Clock& clock_;
     const SimSettings& settings_;
     AccelerometerModel& device_;
+    EepromModel& eeprom_;
     std::optional<Transaction> running_;
     uint8_t flags_ = 0;  // status bits 1..4
     uint8_t control_ = 0;

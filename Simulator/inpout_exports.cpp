@@ -68,6 +68,10 @@ uint8_t Sim_Peek_Register(uint8_t reg) {
     return simulator().peek_register(reg);
 }
 
+uint8_t Sim_Peek_Eeprom(uint8_t offset) {
+    return simulator().peek_eeprom(offset);
+}
+
 double Sim_Bus_Time_Us(int32_t kind) {
     return simulator().bus_time_us(kind);
 }

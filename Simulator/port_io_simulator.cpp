@@ -10,19 +10,41 @@ namespace {
 constexpr double NS_PER_US = 1000.0;
 }
 
+PortIoSimulator::BusAccess::BusAccess(PortIoSimulator& simulator) : simulator_(simulator) {
+    if (simulator_.bus_) {
+        simulator_.bus_->lock();
+        simulator_.load_bus_state();
+    }
+}
+
+PortIoSimulator::BusAccess::~BusAccess() {
+    if (simulator_.bus_) {
+        simulator_.store_bus_state();
+        simulator_.bus_->unlock();
+    }
+}
+
 PortIoSimulator::PortIoSimulator(const Clock& clock, LogOpener open_log)
-    : clock_(clock), open_log_(std::move(open_log)), device_(settings_), host_(clock, settings_, device_) {
+    : clock_(clock),
+      open_log_(std::move(open_log)),
+      device_(settings_),
+      host_(clock, settings_, device_, eeprom_) {
     reset();
 }
 
 bool PortIoSimulator::is_driver_open() {
-    const bool open = !settings_.driver_closed;
+    bool open;
+    {
+        BusAccess access(*this);
+        open = !settings_.driver_closed;
+    }
     log_.driver_open_query(open);
     return open;
 }
 
 void PortIoSimulator::write_port(uint16_t port, uint8_t value) {
     log_.port_write(port, value);
+    BusAccess access(*this);
     if (in_host_block(port) && !settings_.driver_closed) {
         host_.write(static_cast<uint8_t>(port - SMB_BASE), value);
     }
@@ -30,8 +52,11 @@ void PortIoSimulator::write_port(uint16_t port, uint8_t value) {
 
 uint8_t PortIoSimulator::read_port(uint16_t port) {
     uint8_t value = FLOATING_BUS_VALUE;
-    if (in_host_block(port) && !settings_.driver_closed) {
-        value = host_.read(static_cast<uint8_t>(port - SMB_BASE));
+    {
+        BusAccess access(*this);
+        if (in_host_block(port) && !settings_.driver_closed) {
+            value = host_.read(static_cast<uint8_t>(port - SMB_BASE));
+        }
     }
     log_.port_read(port, value);
     return value;
@@ -49,10 +74,17 @@ bool PortIoSimulator::configure(std::string_view text) {
             return false;
         }
     }
-    // Let a running transaction finish under the settings it started with.
-    host_.catch_up();
-    apply_settings(*change, settings_);
-    host_.raise_flags(change->stale_status);
+    if (change->bus_name && !join_bus(*change->bus_name)) {
+        return false;
+    }
+    {
+        BusAccess access(*this);
+        // Let a running transaction finish under the settings it started with.
+        host_.catch_up();
+        apply_settings(*change, settings_);
+        settings_changed_ = true;
+        host_.raise_flags(change->stale_status);
+    }
     if (new_log) {
         log_.open(std::move(new_log));
     }
@@ -60,22 +92,31 @@ bool PortIoSimulator::configure(std::string_view text) {
 }
 
 void PortIoSimulator::reset() {
-    settings_ = SimSettings();
-    device_.power_on(clock_.now_ns());
-    host_.power_on();
+    {
+        BusAccess access(*this);
+        power_on();
+    }
     log_.close();
 }
 
 uint8_t PortIoSimulator::peek_register(uint8_t reg) {
+    BusAccess access(*this);
     host_.catch_up();
     return device_.read(reg, clock_.now_ns());
 }
 
-double PortIoSimulator::bus_time_us(int32_t kind) const {
+uint8_t PortIoSimulator::peek_eeprom(uint8_t offset) {
+    BusAccess access(*this);
+    host_.catch_up();
+    return eeprom_.read(offset);
+}
+
+double PortIoSimulator::bus_time_us(int32_t kind) {
     if (kind < static_cast<int32_t>(TransactionKind::ByteDataWrite) ||
         kind > static_cast<int32_t>(TransactionKind::WordDataRead)) {
         return 0.0;
     }
+    BusAccess access(*this);
     return static_cast<double>(bus_time_ns(settings_, static_cast<TransactionKind>(kind))) / NS_PER_US;
 }
 
@@ -95,6 +136,59 @@ void PortIoSimulator::note_process_exit() {
 
 bool PortIoSimulator::in_host_block(uint16_t port) {
     return port >= SMB_BASE && port < SMB_BASE + SMB_PORT_COUNT;
+}
+
+void PortIoSimulator::power_on() {
+    settings_ = SimSettings();
+    settings_changed_ = true;
+    device_.power_on(clock_.now_ns());
+    eeprom_.power_on();
+    host_.power_on();
+}
+
+// This process's private bus is left behind: a new bus starts at power-on,
+// an existing one is taken as it stands.
+bool PortIoSimulator::join_bus(const std::string& name) {
+    if (bus_ && bus_->name() == name) {
+        return true;
+    }
+    auto bus = SharedBus::join(name);
+    if (!bus) {
+        return false;
+    }
+    bus_ = std::move(bus);
+    // Every bus that has been initialised is past generation 0.
+    settings_generation_ = 0;
+    settings_changed_ = false;
+    return true;
+}
+
+void PortIoSimulator::load_bus_state() {
+    if (!bus_->initialised()) {
+        power_on();
+        bus_->mark_initialised();
+        return;
+    }
+    const BusState& state = bus_->state();
+    if (state.settings_generation != settings_generation_) {
+        settings_ = state.settings;
+        settings_generation_ = state.settings_generation;
+    }
+    device_.restore(state.accelerometer);
+    host_.restore(state.host);
+    eeprom_ = state.eeprom;
+}
+
+void PortIoSimulator::store_bus_state() {
+    BusState& state = bus_->state();
+    if (settings_changed_) {
+        state.settings = settings_;
+        settings_generation_ = ++state.settings_generation;
+        settings_changed_ = false;
+    }
+    state.accelerometer = device_.state();
+    state.host = host_.state();
+    state.eeprom = eeprom_;
 }
 
 }  // namespace halvik::sim

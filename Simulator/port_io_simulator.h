@@ -1,10 +1,14 @@
 // The whole stand-in behind the driver library's entry points: port decoding,
-// the host controller and the accelerometer, the settings and the port log.
+// the host controller and its two devices, the settings and the port log.
+// The bus is private to the process, or shared with other processes after
+// `bus=NAME`; the port log is always the process's own.
 #pragma once
 
 #include "accelerometer_model.h"
+#include "eeprom_model.h"
 #include "host_controller_model.h"
 #include "port_log.h"
+#include "shared_bus.h"
 #include "sim_clock.h"
 #include "sim_settings.h"
 
@@ -31,13 +35,17 @@ public:
     uint8_t read_port(uint16_t port);
 
     // Applies a settings text on top of the current state. False, with nothing
-    // applied, when the text is malformed or its log file cannot be opened.
+    // applied, when the text is malformed, its log file cannot be opened or
+    // its bus cannot be joined. A bus is joined before the other items apply,
+    // and they then apply to the whole bus.
     bool configure(std::string_view text);
-    // Power-on state with every setting at its default and the log closed.
+    // Power-on state with every setting at its default and the log closed;
+    // on a shared bus, for every process on it.
     void reset();
     uint8_t peek_register(uint8_t reg);
+    uint8_t peek_eeprom(uint8_t offset);
     // Zero for an unknown kind.
-    double bus_time_us(int32_t kind) const;
+    double bus_time_us(int32_t kind);
 
     // Life events of the DLL, recorded in the log.
     void note_load();
@@ -45,14 +53,36 @@ public:
     void note_process_exit();
 
 private:
+    // While one lives, the models hold the shared bus's state and no other
+    // process touches it; it goes back to the bus at the end. Does nothing
+    // on a private bus.
+    class BusAccess {
+    public:
+        explicit BusAccess(PortIoSimulator& simulator);
+        ~BusAccess();
+        BusAccess(const BusAccess&) = delete;
+        BusAccess& operator=(const BusAccess&) = delete;
+
+    private:
+        PortIoSimulator& simulator_;
+    };
+
     static bool in_host_block(uint16_t port);
+    void power_on();
+    bool join_bus(const std::string& name);
+    void load_bus_state();
+    void store_bus_state();
 
     const Clock& clock_;
     LogOpener open_log_;
     SimSettings settings_;
     AccelerometerModel device_;
+    EepromModel eeprom_;
     HostControllerModel host_;
     PortLog log_;
+    std::unique_ptr<SharedBus> bus_;
+    uint32_t settings_generation_ = 0;  // of the bus's settings this process holds
+    bool settings_changed_ = false;     // here, since they were loaded from the bus
 };
 
 }  // namespace halvik::sim

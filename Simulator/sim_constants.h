@@ -36,6 +36,9 @@ constexpr uint8_t SMB_ADDRESS_READ = 0x01;
 // A port outside the block reads as a floating bus.
 constexpr uint8_t FLOATING_BUS_VALUE = 0xFF;
 
+// The second device: a 256-byte EEPROM.
+constexpr uint8_t EEPROM_SLAVE = 0x50;
+
 // The accelerometer.
 constexpr uint8_t GSENSOR_SLAVE = 0x1D;
 constexpr int GSENSOR_REGISTER_COUNT = 64;

@@ -116,6 +116,22 @@ std::optional<AxisSamples> parse_axes(std::string_view text) {
     return axes;
 }
 
+// 1 to 64 letters, digits, '_', '-' or '.': it becomes part of a section's name.
+bool is_bus_name(std::string_view text) {
+    constexpr size_t MAX_BUS_NAME = 64;
+    if (text.empty() || text.size() > MAX_BUS_NAME) {
+        return false;
+    }
+    for (char c : text) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '_' || c == '-' || c == '.';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::pair<uint8_t, uint8_t>> parse_pin(std::string_view text) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
@@ -185,6 +201,13 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
             return false;
         }
         change.bus_khz = static_cast<uint32_t>(*khz);
+        return true;
+    }
+    if (name == "bus") {
+        if (!is_bus_name(*value)) {
+            return false;
+        }
+        change.bus_name = std::string(*value);
         return true;
     }
     if (name == "log") {

@@ -47,6 +47,7 @@ struct SettingsChange {
     std::optional<uint32_t> bus_khz;
     uint8_t stale_status = 0;  // host status flags to raise
     std::optional<std::string> log_path;
+    std::optional<std::string> bus_name;  // the shared bus to join
 };
 
 // No value when the text is malformed: an unknown item, a missing, surplus or

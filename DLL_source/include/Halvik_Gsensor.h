@@ -5,7 +5,15 @@
  * Every accelerometer operation binds to the port-I/O driver library by itself
  * when needed and returns one of the GS_ result codes. Out-parameters are written
  * only when the result is GS_OK. Calls are not thread-safe: the caller serialises
- * them. Each call may block for up to about 7 s while the bus times out.
+ * them. Each call may block for up to about 8 s while the bus times out.
+ *
+ * The SMBus is shared with other software on the machine. Every accelerometer
+ * operation holds the system-wide mutex "Global\Access_SMBUS.HTP.Method" for
+ * its whole bus work and releases it before returning; it waits at most
+ * 1000 ms for it (GS_BUSY_TIMEOUT, no port touched). The library opens the
+ * mutex once per binding and closes it in Library_Release. A host that drives
+ * other SMBus devices itself, in this process or another, must hold the same
+ * mutex around each of its transactions.
  *
  * The functions are exported undecorated (Halvik_Gsensor.def) and reached
  * through the import library, with either toolchain.

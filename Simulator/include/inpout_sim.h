@@ -1,17 +1,32 @@
 /*
  * inpoutx64.dll stand-in: our simulator of the port-I/O driver library, for the
  * demo and the tests only. Besides the driver library's three entry points
- * (IsInpOutDriverOpen, Out32, Inp32) it exports the four Sim_ functions below,
+ * (IsInpOutDriverOpen, Out32, Inp32) it exports the five Sim_ functions below,
  * which a test in the same process resolves by name (or links through the
  * import library). Usable from C and C++. Single-threaded by contract.
  *
  * What it models: the SMBus host controller at I/O base 0xE000 (status, control,
- * command, address, data 0 and data 1 at offsets 0, 2, 3, 4, 5, 6) and the
- * accelerometer at slave 0x1D. A started transaction keeps the host busy for its
- * bus time (byte-data write 29, byte-data read 39, word-data read 48 bit-times at
- * 100 kHz by default), then sets done, or device error when no device answers the
- * address byte. While device error is set, a start is refused at once. Ports
- * outside the block ignore writes and read 0xFF.
+ * command, address, data 0 and data 1 at offsets 0, 2, 3, 4, 5, 6) with two
+ * devices: the accelerometer at slave 0x1D and a 256-byte EEPROM at slave 0x50
+ * (byte-data and word-data reads and writes, taking effect at once; its
+ * power-on content is a fixed pattern in which every offset holds a different
+ * value). The address byte of a transaction selects the device. A started
+ * transaction keeps the host busy for its bus time (byte-data write 29,
+ * byte-data read 39, word-data read 48 bit-times at 100 kHz by default), then
+ * sets done, or device error when no device answers the address byte. While
+ * device error is set, a start is refused at once. Ports outside the block
+ * ignore writes and read 0xFF.
+ *
+ * One bus for several processes: after bus=NAME the host controller, both
+ * devices and the settings live in a named shared memory section, and every
+ * process that joined NAME sees the same bus, as programs on one machine do.
+ * Each Out32 and Inp32 is atomic; the address, command and data ports take a
+ * write whenever it comes, busy or not, so set-ups of two processes that
+ * interleave mix, as on the hardware. The first process on a new bus starts it
+ * at power-on; a later one takes it as it stands. Settings given by any process
+ * afterwards, and Sim_Reset, act on the whole bus; the port log stays each
+ * process's own. A process that dies inside a port access does not hang the
+ * bus. Without bus=, each process has a private bus.
  *
  * Settings text: items separated by ';', each "name" or "name=value", blanks
  * around items ignored, numbers decimal or 0x-hex. From outside the process the
@@ -23,7 +38,7 @@
  *   no_done            transactions end with busy clear and no flag at all
  *                      (the data still moves).
  *   no_device          no device answers: transactions end with device error.
- *   nack_register=R    the device refuses command R: device error. Repeatable.
+ *   nack_register=R    every device refuses command R: device error. Repeatable.
  *   bus_error          every transaction ends with bus error.
  *   stale_status=V     the status flags of V (bits 1 to 4) are set now.
  *   register=R:V       register R always reads V; writes to it are ignored. Repeatable.
@@ -31,6 +46,9 @@
  *   bus_us=N           every transaction is busy for exactly N us (0: done at
  *                      the start write); takes precedence over bus_khz.
  *   bus_khz=K          bus clock of the bit-time model (default 100).
+ *   bus=NAME           join the shared bus NAME (1 to 64 letters, digits, '_',
+ *                      '-', '.'), before the text's other items, which then
+ *                      apply to the whole bus. Refused when it cannot be joined.
  *   log=PATH           append one line per port access to the file PATH:
  *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
  *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and
@@ -54,12 +72,16 @@ extern "C" {
    malformed or its log file cannot be opened; then nothing is applied. */
 int32_t Sim_Configure(const char *settings);
 
-/* Power-on state: registers at power-on values, status 0, every fault and
-   setting off, default bus timing, log closed. */
+/* Power-on state: registers and EEPROM at power-on values, status 0, every
+   fault and setting off, default bus timing, log closed. A process on a shared
+   bus stays on it and resets the whole bus. */
 void Sim_Reset(void);
 
-/* The device register as it holds now, without bus traffic. */
+/* The accelerometer register as it holds now, without bus traffic. */
 uint8_t Sim_Peek_Register(uint8_t reg);
+
+/* The EEPROM byte as it holds now, without bus traffic. */
+uint8_t Sim_Peek_Eeprom(uint8_t offset);
 
 /* The modelled bus time in microseconds of one transaction of the kind under
    the current settings; 0 for an unknown kind. */
@@ -69,6 +91,7 @@ double Sim_Bus_Time_Us(int32_t kind);
 typedef int32_t (*Sim_Configure_Fn)(const char *settings);
 typedef void (*Sim_Reset_Fn)(void);
 typedef uint8_t (*Sim_Peek_Register_Fn)(uint8_t reg);
+typedef uint8_t (*Sim_Peek_Eeprom_Fn)(uint8_t offset);
 typedef double (*Sim_Bus_Time_Us_Fn)(int32_t kind);
 
 #ifdef __cplusplus

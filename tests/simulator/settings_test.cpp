@@ -54,6 +54,15 @@ TEST(Settings, StaleStatusAndLogAreCarriedNotApplied) {
     EXPECT_EQ(change->log_path, "C:\\temp dir\\ports.txt");
 }
 
+TEST(Settings, BusNameIsCarriedNotApplied) {
+    const std::string longest(64, 'b');
+    for (const std::string &name : {std::string("a"), std::string("Test-bus_1.x"), longest}) {
+        const auto change = parse_settings("bus=" + name);
+        ASSERT_TRUE(change.has_value()) << name;
+        EXPECT_EQ(change->bus_name, name);
+    }
+}
+
 class MalformedSettings : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MalformedSettings, AreRefused) {
@@ -69,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            "axes=1,2", "axes=1,2,3,4", "axes=1,,3", "axes=32768,0,0",
                                            "axes=-32769,0,0", "axes=--1,0,0", "bus_khz=0", "bus_khz=",
                                            "bus_us=-1", "bus_us=4294967296", "stale_status=0x100", "log=",
-                                           "no_done;bogus", "=5"));
+                                           "no_done;bogus", "=5", "bus", "bus=", "bus=a b", "bus=a\\b",
+                                           "bus=Global\\x", "bus=a/b",
+                                           "bus=bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
 
 class Configure : public SimulatorTest {};
 
