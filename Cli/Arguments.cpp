@@ -4,9 +4,8 @@
 #include "RegisterLookup.h"
 #include "UsageError.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -134,19 +133,15 @@ uint64_t ParseCountArgument(std::string_view text)
 
 double ParseDurationArgument(std::string_view text)
 {
-    // Decimal seconds with an optional fraction: "10", "0.5".
+    // Decimal seconds with an optional fraction: "10", "0.5", ".5".
     const size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    const auto wholeValue = whole.empty() && !fraction.empty() ? std::optional<uint64_t>(0) : ParseDecimal(whole, 1ULL << 40);
-    const auto fractionValue = fraction.empty() ? std::optional<uint64_t>(0) : ParseDecimal(fraction.substr(0, 9), 999999999);
-    const bool fractionDigitsOnly = fraction.find_first_not_of("0123456789") == std::string_view::npos;
-    const bool pointWithoutDigits = point != std::string_view::npos && fraction.empty();
-    double seconds = -1;
-    if (wholeValue && fractionValue && fractionDigitsOnly && !pointWithoutDigits) {
-        const size_t digits = std::min<size_t>(fraction.size(), 9);
-        seconds = static_cast<double>(*wholeValue) + static_cast<double>(*fractionValue) / std::pow(10.0, digits);
-    }
+    const bool wellFormed = whole.size() + fraction.size() > 0 && whole.size() <= 9 &&
+                            whole.find_first_not_of("0123456789") == std::string_view::npos &&
+                            fraction.find_first_not_of("0123456789") == std::string_view::npos &&
+                            (point == std::string_view::npos || !fraction.empty());
+    const double seconds = wellFormed ? std::strtod(std::string(text).c_str(), nullptr) : -1;
     if (!(seconds > 0) || seconds > MAX_DURATION_S)
         throw UsageError("--duration " + Quoted(text) + ": give seconds above 0, for example 10 or 0.5");
     return seconds;

@@ -141,10 +141,18 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         return app.exit(done, console.out, console.err);
     } catch (const CLI::ParseError& error) {
         std::string message = OneLine(error.what());
-        if (argc > 1 && argv[1][0] != '-' && !KnownCommand(argv[1]))
-            message = std::string("unknown command '") + argv[1] + "': commands are " + COMMAND_NAMES;
-        else if (app.get_subcommands().empty())
-            message += ": commands are " + std::string(COMMAND_NAMES);
+        if (app.get_subcommands().empty()) {
+            // CLI11 asks for a command before it looks at what came instead; name that.
+            const std::string first = argc > 1 ? argv[1] : "";
+            if (first.empty())
+                message = std::string("a command is required: commands are ") + COMMAND_NAMES;
+            else if (first[0] == '-')
+                message = "unknown option '" + first + "': give a command first; commands are " + COMMAND_NAMES;
+            else if (!KnownCommand(first))
+                message = "unknown command '" + first + "': commands are " + COMMAND_NAMES;
+            else
+                message += ": commands are " + std::string(COMMAND_NAMES);
+        }
         console.Message(message + "; " + HelpHint(app));
         return EXIT_USAGE;
     }

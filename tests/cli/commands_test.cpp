@@ -174,7 +174,7 @@ TEST(Dump, JsonListsRegister0And29To57)
     ASSERT_EQ(registers.size(), 30u);
     EXPECT_EQ(registers[0], json::parse(R"({"number": 0, "name": "DEVID", "type": "R", "value": "0xE5",
                                            "description": "Device ID"})"));
-    EXPECT_EQ(registers[16], json::parse(R"({"number": 45, "name": "POWER_CTL", "type": "R/W", "value": "0x08",
+    EXPECT_EQ(registers[17], json::parse(R"({"number": 45, "name": "POWER_CTL", "type": "R/W", "value": "0x08",
                                             "description": "Power-saving features control"})"));
     for (size_t i = 1; i < registers.size(); ++i)
         EXPECT_EQ(registers[i]["number"], 28 + i);
@@ -218,7 +218,7 @@ TEST(Version, NamesTheProgramAndTheLibraryWithoutBinding)
 {
     const RunResult run = RunGsensor({"--version"});
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_THAT(run.OutLines(), ElementsAre(::testing::MatchesRegex("gsensor [0-9]+\\.[0-9]+\\.[0-9]+.*"),
+    EXPECT_THAT(run.OutLines(), ElementsAre(::testing::MatchesRegex("gsensor \\d+\\.\\d+\\.\\d+.*"),
                                             "Halvik_Gsensor.dll 1.0"));
     EXPECT_TRUE(run.portLog.empty());
 }

@@ -180,10 +180,8 @@ RunResult RunGsensor(const std::vector<std::string>& args, const RunOptions& opt
 TempFile::TempFile(const std::string& extension, const std::string& text)
     : path_(gui::UniqueTempPath("gsensor_test", extension))
 {
-    if (!text.empty()) {
-        std::ofstream file(path_, std::ios::binary);
-        file << text;
-    }
+    std::ofstream file(path_, std::ios::binary);
+    file << text;
 }
 
 TempFile::~TempFile()

@@ -36,7 +36,7 @@ struct RunResult
 RunResult RunGsensor(const std::vector<std::string>& args, const RunOptions& options = {});
 RunResult RunGsensor(const std::vector<std::string>& args, const std::string& simSettings);
 
-// A file of the given text under the temporary folder, removed with this object.
+// A file of the given text (maybe empty) under the temporary folder, removed with this object.
 class TempFile
 {
 public:

@@ -54,6 +54,19 @@ std::string Attribute(IXmlReader* reader, const wchar_t* name)
     return text;
 }
 
+// The toolchain has no import library for xmllite.dll; its one entry point is resolved instead.
+HRESULT CreateReader(IXmlReader** reader)
+{
+    using CreateXmlReaderFn = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
+    const HMODULE module = LoadLibraryA("xmllite.dll");
+    const auto create = module == nullptr ? nullptr
+                                          : reinterpret_cast<CreateXmlReaderFn>(reinterpret_cast<void (*)()>(
+                                                GetProcAddress(module, "CreateXmlReader")));
+    if (create == nullptr)
+        return E_NOTIMPL;
+    return create(__uuidof(IXmlReader), reinterpret_cast<void**>(reader), nullptr);
+}
+
 PlotContents ReadPlot(const std::string& path)
 {
     PlotContents contents;
@@ -63,7 +76,7 @@ PlotContents ReadPlot(const std::string& path)
         contents.error = "cannot open " + path;
         return contents;
     }
-    if (FAILED(CreateXmlReader(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader), nullptr)) ||
+    if (FAILED(CreateReader(&reader)) ||
         FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
         FAILED(reader->SetInput(stream))) {
         contents.error = "XmlLite could not be set up";

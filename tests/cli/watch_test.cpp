@@ -92,7 +92,7 @@ TEST(Watch, CountEndsItAndTheSummaryGoesToStderr)
     EXPECT_EQ(Rows(run).size(), 5u);
     ASSERT_FALSE(run.ErrLines().empty());
     EXPECT_THAT(run.ErrLines().back(),
-                ::testing::MatchesRegex("gsensor: 5 samples, 0 failed reads, [0-9]+\\.[0-9][0-9] samples/s"));
+                ::testing::MatchesRegex("gsensor: 5 samples, 0 failed reads, \\d+\\.\\d\\d samples/s"));
     // The device was in standby: its values do not change.
     EXPECT_THAT(run.err, HasSubstr("standby"));
 }
@@ -150,7 +150,7 @@ TEST(Watch, FailedAxisShowsAsSuchAndWatchGoesOn)
     const auto lines = csv.OutLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "t_ms,x,y,z");
-    EXPECT_THAT(lines[1], ::testing::MatchesRegex("[0-9]+,1,,3"));
+    EXPECT_THAT(lines[1], ::testing::MatchesRegex("\\d+,1,,3"));
 
     const RunResult jsonRun = RunGsensor({"watch", "--count", "2", "--interval", "0", "--format", "json"},
                                          "axes=1,2,3;nack_register=0x34");
