@@ -20,6 +20,9 @@ namespace {
 using Clock = StopSignal::Clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
+// At full speed lines are handed on in batches this far apart, not one write each.
+constexpr double FLUSH_PERIOD_MS = 50;
+
 struct Tally
 {
     uint64_t samples = 0;
@@ -118,14 +121,21 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
     const double interval = options.intervalMs;
     const double endMs = options.durationS ? *options.durationS * 1000.0 : HUGE_VAL;
     uint64_t slot = 0;
+    double flushedMs = 0;
     while (!stop.Requested()) {
         // Samples are due at start + k x interval; a late one is taken at once.
         const double dueMs = static_cast<double>(slot) * interval;
+        const double nowMs = elapsedMs();
+        if (dueMs > nowMs || nowMs - flushedMs >= FLUSH_PERIOD_MS) {
+            // Every line is out before the program waits, so a reader sees each sample as it comes.
+            console.out.flush();
+            flushedMs = nowMs;
+        }
         if (dueMs >= endMs) {
             stop.WaitUntil(at(endMs));
             break;
         }
-        if (dueMs > elapsedMs() && !stop.WaitUntil(at(dueMs)))
+        if (dueMs > nowMs && !stop.WaitUntil(at(dueMs)))
             break;
         const double tMs = elapsedMs();
         if (tMs >= endMs)
@@ -144,6 +154,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
         slot = interval > 0 ? std::max(slot + 1, static_cast<uint64_t>(elapsedMs() / interval)) : slot;
     }
 
+    console.out.flush();
     console.Message(SummaryText(tally));
     if (plot.is_open()) {
         WriteSvgPlot(plot, taken, [&](int16_t raw) { return writer.Value(raw); },

@@ -80,6 +80,4 @@ void WatchWriter::Sample(const WatchSample& sample)
         break;
     }
     }
-    // Each line is there for a reader as soon as it is taken.
-    out_.flush();
 }

@@ -28,6 +28,7 @@ public:
     }
 
     void Header();
+    // Buffered: the caller flushes, at least before each wait.
     void Sample(const WatchSample& sample);
 
     // A sample's value in the chosen units: the raw count, or g rounded to three decimals.

@@ -1,15 +1,18 @@
 // Prints what gsensor.exe costs on top of the library at the stand-in's default bus
 // timing (100 kHz):
-//   dump: in-process command time and whole-process wall time, against 30 times the
-//         library's measured byte-read time and against the modelled bus time;
-//   watch --interval 0 --count 2000: achieved samples per second against
-//         1 / (3 x measured word-read time) and against the bus limit 1 / 1.44 ms;
+//   dump: the command's time with the binding held, against 30 times the library's
+//         measured byte-read time and against the modelled bus time; the binding's own
+//         cost; the whole process;
+//   watch --interval 0 --count 2000: achieved samples per second, in this process and
+//         as a program writing to a pipe, against 1 / (3 x measured word-read time)
+//         and against the bus limit 1 / 1.44 ms;
 //   the time from process start to the first output line.
 //   cli_bench [runs]
 #include <windows.h>
 
 #include "Console.h"
 #include "DumpCommand.h"
+#include "WatchCommand.h"
 #include "Halvik_Gsensor.h"
 #include "LibrarySensorBus.h"
 #include "inpout_sim.h"
@@ -126,6 +129,22 @@ ProcessTimes RunProgram(const std::string& arguments)
     return times;
 }
 
+// The library's exports with the binding left to the benchmark, so a command's own work is timed.
+class HeldBindingBus : public LibrarySensorBus
+{
+public:
+    bool Bind() override { return true; }
+    void Release() override {}
+};
+
+double Mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
 double SummaryRate(const std::string& err)
 {
     const size_t at = err.rfind("failed reads, ");
@@ -158,18 +177,57 @@ int main(int argc, char** argv)
     const double wordReadUs = MedianCallUs([&] { return G_Sensor_X_Axis(&sample); }, LIBRARY_TRANSACTIONS);
 
     // The dump command in this process, over the same exports the program calls.
-    LibrarySensorBus bus;
+    HeldBindingBus bus;
     std::ostringstream sink;
     const Console quiet{sink, sink};
-    std::vector<double> dumpUs;
+    // Each dump is paired with 30 bare reads of the same registers just before it, so a
+    // loaded machine slows both alike.
+    std::vector<double> dumpUs, bareUs, pairRatios;
     for (int i = 0; i < runs * 4; ++i) {
+        double before = NowUs();
+        G_Sensor_Read(0, &byte);
+        for (uint8_t reg = 29; reg <= 57; ++reg)
+            G_Sensor_Read(reg, &byte);
+        bareUs.push_back(NowUs() - before);
         sink.str("");
-        const double before = NowUs();
+        before = NowUs();
         RunDump(bus, quiet, OutputFormat::Text);
         dumpUs.push_back(NowUs() - before);
+        pairRatios.push_back(dumpUs.back() / bareUs.back());
+    }
+    const double dumpCommandUs = Median(dumpUs);
+
+    // Watch in this process, right after the word reads it is compared with; the mean,
+    // not the median, is what a rate depends on.
+    std::vector<double> wordReads;
+    for (int i = 0; i < 3 * WATCH_SAMPLES; ++i) {
+        const double before = NowUs();
+        G_Sensor_Y_Axis(&sample);
+        wordReads.push_back(NowUs() - before);
+    }
+    WatchOptions watchOptions;
+    watchOptions.intervalMs = 0;
+    watchOptions.count = WATCH_SAMPLES;
+    watchOptions.format = OutputFormat::Csv;
+    StopSignal never;
+    std::ostringstream watchOut, watchErr;
+    RunWatch(bus, Console{watchOut, watchErr}, watchOptions, never);
+    const double inProcessWatchRate = SummaryRate(watchErr.str());
+    for (int i = 0; i < 3 * WATCH_SAMPLES; ++i) {
+        const double before = NowUs();
+        G_Sensor_Z_Axis(&sample);
+        wordReads.push_back(NowUs() - before);
+    }
+    const double meanWordReadUs = Mean(wordReads);
+
+    std::vector<double> bindUs;
+    for (int i = 0; i < runs; ++i) {
+        Library_Release();
+        const double before = NowUs();
+        Library_Initial();
+        bindUs.push_back(NowUs() - before);
     }
     Library_Release();
-    const double dumpCommandUs = Median(dumpUs);
 
     std::vector<double> dumpProcessUs, versionProcessUs, firstLineReadUs, firstLineWatchUs;
     for (int i = 0; i < runs; ++i) {
@@ -187,27 +245,35 @@ int main(int argc, char** argv)
 
     const double dumpBudgetUs = DUMP_READS * byteReadUs;
     const double dumpRatio = dumpCommandUs / dumpBudgetUs;
-    const double watchRate = Median(watchRates);
+    const double programWatchRate = Median(watchRates);
     const double libraryWatchRate = 1e6 / (3 * wordReadUs);
+    const double meanLibraryWatchRate = 1e6 / (3 * meanWordReadUs);
     const double busWatchRate = 1000.0 / BUS_LIMIT_MS_PER_SAMPLE;
-    const double watchRatio = watchRate / libraryWatchRate;
+    const double watchRatio = inProcessWatchRate / libraryWatchRate;
 
-    std::printf("gsensor.exe against the stand-in at its default bus timing; medians\n");
-    std::printf("library: byte-data read %.1f us (model %.1f), word-data read %.1f us (model %.1f)\n", byteReadUs,
-                modelByteReadUs, wordReadUs, modelWordReadUs);
+    std::printf("gsensor against the stand-in at its default bus timing (medians unless said)\n");
+    std::printf("library: byte-data read %.1f us (model %.1f), word-data read %.1f us (model %.1f, mean %.1f)\n",
+                byteReadUs, modelByteReadUs, wordReadUs, modelWordReadUs, meanWordReadUs);
     std::printf("\ndump, %d register reads\n", DUMP_READS);
-    std::printf("  command in-process      %9.1f us  (bind, 30 reads, format, release)\n", dumpCommandUs);
+    std::printf("  command, binding held   %9.1f us\n", dumpCommandUs);
+    std::printf("  30 bare reads beside it %9.1f us  ratio of each pair, median %.3f  goal <= %.2f: %s\n",
+                Median(bareUs), Median(pairRatios), DUMP_GOAL, Median(pairRatios) <= DUMP_GOAL ? "met" : "missed");
     std::printf("  30 x library byte read  %9.1f us  ratio %.3f  goal <= %.2f: %s\n", dumpBudgetUs, dumpRatio,
                 DUMP_GOAL, dumpRatio <= DUMP_GOAL ? "met" : "missed");
     std::printf("  30 x modelled bus time  %9.1f us  ratio %.3f\n", DUMP_READS * modelByteReadUs,
                 dumpCommandUs / (DUMP_READS * modelByteReadUs));
-    std::printf("  whole process 'dump'    %9.1f us  ('--version' alone %.1f us, difference %.1f us)\n",
-                Median(dumpProcessUs), Median(versionProcessUs), Median(dumpProcessUs) - Median(versionProcessUs));
+    std::printf("  binding (Library_Initial loading inpoutx64.dll) %.1f us\n", Median(bindUs));
+    std::printf("  whole process 'dump'    %9.1f us  ('--version' alone %.1f us)\n", Median(dumpProcessUs),
+                Median(versionProcessUs));
     std::printf("\nwatch --interval 0 --count %d\n", WATCH_SAMPLES);
-    std::printf("  achieved                %9.1f samples/s (the program's own summary)\n", watchRate);
+    std::printf("  command in this process %9.1f samples/s\n", inProcessWatchRate);
+    std::printf("  program to a pipe      %9.1f samples/s (the program's own summary)\n", programWatchRate);
     std::printf("  1 / (3 x word read)     %9.1f samples/s  ratio %.3f  goal >= %.2f: %s\n", libraryWatchRate,
                 watchRatio, WATCH_GOAL, watchRatio >= WATCH_GOAL ? "met" : "missed");
-    std::printf("  bus limit 1 / 1.44 ms   %9.1f samples/s  ratio %.3f\n", busWatchRate, watchRate / busWatchRate);
+    std::printf("  1 / (3 x mean word read)%9.1f samples/s  ratio %.3f  (word reads timed around the run)\n",
+                meanLibraryWatchRate, inProcessWatchRate / meanLibraryWatchRate);
+    std::printf("  bus limit 1 / 1.44 ms   %9.1f samples/s  ratio %.3f (program %.3f)\n", busWatchRate,
+                inProcessWatchRate / busWatchRate, programWatchRate / busWatchRate);
     std::printf("\nprocess start to first output line under Wine\n");
     std::printf("  read 0                  %9.1f ms\n", Median(firstLineReadUs) / 1000);
     std::printf("  watch (csv header)      %9.1f ms\n", Median(firstLineWatchUs) / 1000);
