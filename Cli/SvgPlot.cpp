@@ -20,6 +20,7 @@ struct Range
 {
     double low;
     double high;
+    double step; // between ticks
 };
 
 std::string Number(double value)
@@ -51,7 +52,7 @@ Range NiceRange(double low, double high)
         if (step >= rough)
             break;
     }
-    return {std::floor(low / step) * step, std::ceil(high / step) * step};
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
 } // namespace
@@ -87,15 +88,20 @@ void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
 
     // Grid, ticks and their labels.
     out << "<g id=\"axes\" stroke=\"#888\" stroke-width=\"1\">\n";
-    for (int i = 0; i <= TICKS; ++i) {
-        const double tv = t.low + (t.high - t.low) * i / TICKS;
-        const double vv = y.low + (y.high - y.low) * i / TICKS;
+    const auto tickCount = [](const Range& range) {
+        return static_cast<int>(std::lround((range.high - range.low) / range.step));
+    };
+    for (int i = 0; i <= tickCount(t); ++i) {
+        const double tv = t.low + t.step * i;
         out << "<line x1=\"" << Coordinate(px(tv)) << "\" y1=\"" << TOP << "\" x2=\"" << Coordinate(px(tv))
             << "\" y2=\"" << BOTTOM << "\" stroke=\"#eee\"/>\n";
-        out << "<line x1=\"" << LEFT << "\" y1=\"" << Coordinate(py(vv)) << "\" x2=\"" << RIGHT << "\" y2=\""
-            << Coordinate(py(vv)) << "\" stroke=\"#eee\"/>\n";
         out << "<text x=\"" << Coordinate(px(tv)) << "\" y=\"" << BOTTOM + 18
             << "\" text-anchor=\"middle\" stroke=\"none\" fill=\"black\">" << Number(tv) << "</text>\n";
+    }
+    for (int i = 0; i <= tickCount(y); ++i) {
+        const double vv = y.low + y.step * i;
+        out << "<line x1=\"" << LEFT << "\" y1=\"" << Coordinate(py(vv)) << "\" x2=\"" << RIGHT << "\" y2=\""
+            << Coordinate(py(vv)) << "\" stroke=\"#eee\"/>\n";
         out << "<text x=\"" << LEFT - 8 << "\" y=\"" << Coordinate(py(vv) + 4)
             << "\" text-anchor=\"end\" stroke=\"none\" fill=\"black\">" << Number(vv) << "</text>\n";
     }
