@@ -13,6 +13,8 @@ namespace {
 constexpr double NS_PER_SECOND = 1e9;
 constexpr int AXIS_COUNT = 3;
 constexpr int TEN_BIT_LIMIT = 512;
+constexpr int BASE_RESOLUTION_BITS = 10;
+constexpr int SAMPLE_BITS = 16;
 
 bool is_read_only(int reg) {
     return reg == REG_DEVID || reg == REG_ACT_TAP_STATUS || reg == REG_INT_SOURCE ||
@@ -48,7 +50,8 @@ uint8_t AccelerometerModel::read(int reg, int64_t now_ns) {
     if (is_data_register(reg)) {
         if (settings_.fixed_axes) {
             const int offset = reg - REG_DATAX0;
-            const auto sample = static_cast<uint16_t>((*settings_.fixed_axes)[static_cast<size_t>(offset / 2)]);
+            const auto sample =
+                static_cast<uint16_t>(as_stored((*settings_.fixed_axes)[static_cast<size_t>(offset / 2)]));
             return static_cast<uint8_t>(offset % 2 == 0 ? sample & 0xFF : sample >> 8);
         }
         if (measuring()) {
@@ -90,7 +93,7 @@ void AccelerometerModel::refresh_samples(int64_t now_ns) {
 
     // 10-bit at +/-2 g gives 256 counts per g, each wider range halves that;
     // full resolution keeps 256 counts per g and widens the sample instead.
-    const uint8_t format = registers_[REG_DATA_FORMAT];
+    const uint8_t format = data_format();
     const int range = format & DATA_FORMAT_RANGE_MASK;
     const bool full_res = (format & DATA_FORMAT_FULL_RES) != 0;
     const double counts_per_g = full_res ? COUNTS_PER_G : COUNTS_PER_G / (1 << range);
@@ -101,9 +104,24 @@ void AccelerometerModel::refresh_samples(int64_t now_ns) {
     AxisSamples samples{};
     for (int axis = 0; axis < AXIS_COUNT; ++axis) {
         const long counts = std::lround(axes_g[axis] * counts_per_g) + noise_counts(index, axis);
-        samples[static_cast<size_t>(axis)] = static_cast<int16_t>(std::clamp<long>(counts, -limit, limit - 1));
+        samples[static_cast<size_t>(axis)] = as_stored(static_cast<int>(std::clamp<long>(counts, -limit, limit - 1)));
     }
     store_samples(samples);
+}
+
+uint8_t AccelerometerModel::data_format() const {
+    return settings_.pinned_registers[REG_DATA_FORMAT].value_or(registers_[REG_DATA_FORMAT]);
+}
+
+int16_t AccelerometerModel::as_stored(int count) const {
+    const uint8_t format = data_format();
+    if ((format & DATA_FORMAT_JUSTIFY) == 0) {
+        return static_cast<int16_t>(count);
+    }
+    const bool full_res = (format & DATA_FORMAT_FULL_RES) != 0;
+    const int bits = full_res ? BASE_RESOLUTION_BITS + (format & DATA_FORMAT_RANGE_MASK) : BASE_RESOLUTION_BITS;
+    // Left-justified: the count's top bit lands in bit 15; what does not fit in 16 bits is lost.
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned>(count) << (SAMPLE_BITS - bits)));
 }
 
 void AccelerometerModel::store_samples(const AxisSamples& samples) {

@@ -40,6 +40,10 @@ private:
     double data_rate_hz() const;
     void refresh_samples(int64_t now_ns);
     void store_samples(const AxisSamples& samples);
+    // DATA_FORMAT as the bus reads it: a pinned value stands for the device's format.
+    uint8_t data_format() const;
+    // A right-justified count as the data registers hold it under the current format.
+    int16_t as_stored(int count) const;
 
     const SimSettings& settings_;
     std::array<uint8_t, 64> registers_{};

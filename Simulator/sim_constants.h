@@ -59,6 +59,7 @@ constexpr uint8_t INT_SOURCE_POWER_ON = 0x02;
 constexpr uint8_t POWER_CTL_MEASURE = 0x08;
 constexpr uint8_t BW_RATE_CODE_MASK = 0x0F;
 constexpr uint8_t DATA_FORMAT_FULL_RES = 0x08;
+constexpr uint8_t DATA_FORMAT_JUSTIFY = 0x04;
 constexpr uint8_t DATA_FORMAT_RANGE_MASK = 0x03;
 
 // Output data rate of rate code 15; every lower code halves it.

@@ -2,6 +2,7 @@
 #include "Halvik_Gsensor_UtilityDlg.h"
 
 #include "Halvik_Gsensor.h"
+#include "RegisterMapColumns.h"
 #include "RegisterMapTables.h"
 #include "UtilityConstants.h"
 

@@ -7,6 +7,7 @@ packages=(
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     googletest
     wine wine64
+    libcli11-dev nlohmann-json3-dev
     xvfb xauth xdotool imagemagick
     llvm clang unzip
 )

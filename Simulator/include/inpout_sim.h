@@ -42,7 +42,16 @@
  *   bus_error          every transaction ends with bus error.
  *   stale_status=V     the status flags of V (bits 1 to 4) are set now.
  *   register=R:V       register R always reads V; writes to it are ignored. Repeatable.
- *   axes=X,Y,Z         the data registers hold these fixed signed samples.
+ *   axes=X,Y,Z         the data registers hold these fixed signed samples: each
+ *                      the right-justified count at the current DATA_FORMAT. With
+ *                      its justify bit set (0x04) the registers hold the count
+ *                      shifted left by 16 minus the resolution's bits (10, or 10
+ *                      + range code in full resolution); bits shifted out of 16
+ *                      are lost. Live samples (no axes=, measuring) follow the
+ *                      same format: 256 counts per g in full resolution, else
+ *                      256, 128, 64 or 32 for +/-2, 4, 8 or 16 g, clamped to the
+ *                      resolution's range. A pinned DATA_FORMAT (register=0x31:V)
+ *                      is the format the samples follow.
  *   bus_us=N           every transaction is busy for exactly N us (0: done at
  *                      the start write); takes precedence over bus_khz.
  *   bus_khz=K          bus clock of the bit-time model (default 100).

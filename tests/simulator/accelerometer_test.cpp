@@ -156,5 +156,34 @@ INSTANTIATE_TEST_SUITE_P(Accelerometer, SampleScale,
                          ::testing::Values(FormatCase{0x00, 256}, FormatCase{0x01, 128}, FormatCase{0x03, 32},
                                            FormatCase{0x0B, 256}));
 
+// Left-justified: the same count, shifted so its top bit is bit 15.
+INSTANTIATE_TEST_SUITE_P(Justified, SampleScale,
+                         ::testing::Values(FormatCase{0x04, 256 * 64},   // 10 bits
+                                           FormatCase{0x05, 128 * 64},   // 10 bits at 4 g
+                                           FormatCase{0x0C, 256 * 64},   // full resolution at 2 g: 10 bits
+                                           FormatCase{0x0F, 256 * 8}));  // full resolution at 16 g: 13 bits
+
+struct FixedCase {
+    uint8_t data_format;
+    int16_t count;
+    int16_t stored;
+};
+
+class FixedAxes : public SimulatorTest, public ::testing::WithParamInterface<FixedCase> {};
+
+TEST_P(FixedAxes, AreTheCountAtTheCurrentFormat) {
+    configure("axes=" + std::to_string(GetParam().count) + ",0,1");
+    write_register(REG_DATA_FORMAT, GetParam().data_format);
+    EXPECT_EQ(read_sample(REG_DATAX0), GetParam().stored) << "format " << int(GetParam().data_format);
+    EXPECT_EQ(read_sample(REG_DATAX0 + 2), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accelerometer, FixedAxes,
+                         ::testing::Values(FixedCase{0x00, 256, 256}, FixedCase{0x03, -32, -32},
+                                           FixedCase{0x0B, 4095, 4095},      // right-justified: as given
+                                           FixedCase{0x04, 256, 256 * 64}, FixedCase{0x04, -512, -32768},
+                                           FixedCase{0x0D, -1, -32},         // 11 bits: shifted by 5
+                                           FixedCase{0x0F, 4095, 4095 * 8}));
+
 }  // namespace
 }  // namespace halvik::sim::testing

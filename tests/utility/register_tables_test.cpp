@@ -1,10 +1,11 @@
-// The register panel's index rule and labels, and the register map's tables.
+// The register panel's index rule and labels, the register map's tables, and the
+// per-register lookup built over them, each compared with literal rows.
 #include "RegisterChoice.h"
+#include "RegisterLookup.h"
 #include "RegisterMapTables.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 
@@ -31,60 +32,138 @@ INSTANTIATE_TEST_SUITE_P(Indexes, IndexToRegister,
                                          IndexCase{-1, 27}, // no selection: 0xFF + 28 in 8 bits
                                          IndexCase{227, 255}, IndexCase{228, 0}));
 
-std::string LabelName(const char* label)
+const char* const EXPECTED_LABELS[REGISTER_CHOICE_COUNT] = {
+    "00 : DEVID",        "29 : THRESH_TAP",    "30 : OFSX",          "31 : OFSY",          "32 : OFSZ",
+    "33 : DUR",          "34 : Latent",        "35 : Window",        "36 : THRESH_ACT",    "37 : THRESH_INACT",
+    "38 : TIME_INACT",   "39 : ACT_INACT_CTL", "40 : THRESH_FF",     "41 : TIME_FF",       "42 : TAP_AXES",
+    "43 : ACT_TAP_STATUS", "44 : BW_RATE",     "45 : POWER_CTL",     "46 : INT_ENABLE",    "47 : INT_MAP",
+    "48 : INT_SOURCE",   "49 : DATA_FORMAT",   "50 : DATA_X0",       "51 : DATA_X1",       "52 : DATA_Y0",
+    "53 : DATA_Y1",      "54 : DATA_Z0",       "55 : DATA_Z1",       "56 : FIFO_CTL",      "57 : FIFO_STATUS",
+};
+
+TEST(RegisterChoiceLabels, AreTheLabelsInIndexOrder)
 {
-    const std::string text(label);
-    return text.substr(text.find(" : ") + 3);
+    for (int index = 0; index < REGISTER_CHOICE_COUNT; ++index)
+        EXPECT_STREQ(RegisterChoiceLabels[index], EXPECTED_LABELS[index]) << "index " << index;
 }
 
-// The map writes the data registers without the underscore of the labels.
-std::string MapNameForLabelName(std::string name)
+struct MapRow
 {
-    if (name.rfind("DATA_", 0) == 0 && name.size() == 7)
-        name.erase(4, 1);
-    return name;
-}
+    const char* name;
+    const char* type;
+    const char* description;
+};
 
-TEST(RegisterChoiceLabels, StartWithTheRegisterTheirIndexStandsFor)
-{
-    for (int index = 0; index < REGISTER_CHOICE_COUNT; ++index) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%02d : ", RegisterFromComboIndex(index));
-        EXPECT_EQ(std::string(RegisterChoiceLabels[index]).substr(0, 5), number) << "index " << index;
-    }
-}
+const MapRow EXPECTED_ROWS[REGISTER_MAP_ROWS] = {
+    {"DEVID", "R", "Device ID"},
+    {"Reserved", "", "Reserved; do not access"},
+    {"THRESH_TAP", "R/W", "Tap threshold"},
+    {"OFSX", "R/W", "X-axis offset"},
+    {"OFSY", "R/W", "Y-axis offset"},
+    {"OFSZ", "R/W", "Z-axis offset"},
+    {"DUR", "R/W", "Tap duration"},
+    {"Latent", "R/W", "Tap latency"},
+    {"Window", "R/W", "Tap window"},
+    {"THRESH_ACT", "R/W", "Activity threshold"},
+    {"THRESH_INACT", "R/W", "Inactivity threshold"},
+    {"TIME_INACT", "R/W", "Inactivity time"},
+    {"ACT_INACT_CTL", "R/W", "Axis enable control for activity and inactivity detection"},
+    {"THRESH_FF", "R/W", "Free-fall threshold"},
+    {"TIME_FF", "R/W", "Free-fall time"},
+    {"TAP_AXES", "R/W", "Axis control for single tap/double tap"},
+    {"ACT_TAP_STATUS", "R", "Source of single tap/double tap"},
+    {"BW_RATE", "R/W", "Data rate and power mode control"},
+    {"POWER_CTL", "R/W", "Power-saving features control"},
+    {"INT_ENABLE", "R/W", "Interrupt enable control"},
+    {"INT_MAP", "R/W", "Interrupt mapping control"},
+    {"INT_SOURCE", "R", "Source of interrupts"},
+    {"DATA_FORMAT", "R/W", "Data format control"},
+    {"DATAX0", "R", "X-Axis Data 0"},
+    {"DATAX1", "R", "X-Axis Data 1"},
+    {"DATAY0", "R", "Y-Axis Data 0"},
+    {"DATAY1", "R", "Y-Axis Data 1"},
+    {"DATAZ0", "R", "Z-Axis Data 0"},
+    {"DATAZ1", "R", "Z-Axis Data 1"},
+    {"FIFO_CTL", "R/W", "FIFO control"},
+    {"FIFO_STATUS", "R", "FIFO status"},
+};
 
-TEST(RegisterChoiceLabels, NameTheSameRegistersAsTheMapRows)
+TEST(RegisterMapTables, HoldTheRowsInRowOrder)
 {
-    EXPECT_EQ(LabelName(RegisterChoiceLabels[0]), RegName[MAP_ROW_DEVID]);
-    for (int index = 1; index < REGISTER_CHOICE_COUNT; ++index) {
-        const int row = RegisterFromComboIndex(index) - MAP_ROW_TO_REGISTER_OFFSET;
-        EXPECT_EQ(MapNameForLabelName(LabelName(RegisterChoiceLabels[index])), RegName[row]) << "index " << index;
-    }
-    EXPECT_STREQ(RegisterChoiceLabels[22], "50 : DATA_X0");
-    EXPECT_STREQ(RegName[23], "DATAX0");
-}
-
-TEST(RegisterMapTables, ReadOnlyRowsAreExactlyTheRegistersTheLibraryRefusesToWrite)
-{
-    const std::set<int> refusedWrites = {0, 43, 48, 50, 51, 52, 53, 54, 55, 57};
     for (int row = 0; row < REGISTER_MAP_ROWS; ++row) {
-        if (row == MAP_ROW_RESERVED) {
-            EXPECT_STREQ(RegType[row], "") << "reserved row";
-            continue;
-        }
-        const int reg = row == MAP_ROW_DEVID ? 0 : row + MAP_ROW_TO_REGISTER_OFFSET;
-        EXPECT_STREQ(RegType[row], refusedWrites.count(reg) ? "R" : "R/W") << "register " << reg;
+        EXPECT_STREQ(RegName[row], EXPECTED_ROWS[row].name) << "row " << row;
+        EXPECT_STREQ(RegType[row], EXPECTED_ROWS[row].type) << "row " << row;
+        EXPECT_STREQ(RegDesc[row], EXPECTED_ROWS[row].description) << "row " << row;
     }
 }
 
-TEST(RegisterMapTables, ReservedRowStandsForRegisters1To28)
+TEST(RegisterMapTables, RowsStandForRegister0TheReservedOnesAnd29To57)
 {
+    EXPECT_STREQ(MAP_NUM_DEVID, "0");
     EXPECT_STREQ(MAP_NUM_RESERVED, "1~28");
-    EXPECT_STREQ(RegName[MAP_ROW_RESERVED], "Reserved");
-    EXPECT_STREQ(RegDesc[MAP_ROW_RESERVED], "Reserved; do not access");
     EXPECT_EQ(MAP_FIRST_READ_ROW + MAP_ROW_TO_REGISTER_OFFSET, 29);
     EXPECT_EQ(REGISTER_MAP_ROWS - 1 + MAP_ROW_TO_REGISTER_OFFSET, 57);
+}
+
+TEST(RegisterLookup, ListsRegister0And29To57WithTheirRows)
+{
+    const std::vector<RegisterInfo>& registers = MappedRegisters();
+    ASSERT_EQ(registers.size(), 30u);
+    for (size_t i = 0; i < registers.size(); ++i) {
+        const int expectedNumber = i == 0 ? 0 : static_cast<int>(i) + 28;
+        const MapRow& row = EXPECTED_ROWS[i == 0 ? 0 : i + 1];
+        EXPECT_EQ(registers[i].number, expectedNumber);
+        EXPECT_EQ(registers[i].name, row.name) << "register " << expectedNumber;
+        EXPECT_EQ(registers[i].type, row.type) << "register " << expectedNumber;
+        EXPECT_EQ(registers[i].description, row.description) << "register " << expectedNumber;
+        EXPECT_EQ(std::string(EXPECTED_LABELS[i]).substr(5), registers[i].panelName) << "register " << expectedNumber;
+    }
+}
+
+TEST(RegisterLookup, WritableExactlyWhereTheLibraryAcceptsAWrite)
+{
+    const std::set<int> readOnly = {0, 43, 48, 50, 51, 52, 53, 54, 55, 57};
+    for (const RegisterInfo& info : MappedRegisters())
+        EXPECT_EQ(info.Writable(), readOnly.count(info.number) == 0) << "register " << int(info.number);
+}
+
+struct NameCase
+{
+    const char* name;
+    int number; // -1: no such register
+};
+
+class RegisterByName : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(RegisterByName, FindsEitherSpellingInAnyCase)
+{
+    const std::optional<RegisterInfo> found = FindRegisterByName(GetParam().name);
+    if (GetParam().number < 0) {
+        EXPECT_FALSE(found.has_value()) << GetParam().name;
+    } else {
+        ASSERT_TRUE(found.has_value()) << GetParam().name;
+        EXPECT_EQ(found->number, GetParam().number) << GetParam().name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RegisterByName,
+                         testing::Values(NameCase{"POWER_CTL", 45}, NameCase{"power_ctl", 45}, NameCase{"DATAX0", 50},
+                                         NameCase{"DATA_X0", 50}, NameCase{"data_z1", 55}, NameCase{"latent", 34},
+                                         NameCase{"DEVID", 0}, NameCase{"FIFO_STATUS", 57},
+                                         NameCase{"Reserved", -1}, NameCase{"POWER", -1}, NameCase{"", -1},
+                                         NameCase{"POWER_CTL ", -1}));
+
+TEST(RegisterLookup, ReservedAreExactly1To28)
+{
+    EXPECT_FALSE(IsReservedRegister(0));
+    EXPECT_TRUE(IsReservedRegister(1));
+    EXPECT_TRUE(IsReservedRegister(28));
+    EXPECT_FALSE(IsReservedRegister(29));
+    EXPECT_FALSE(FindRegister(28).has_value());
+    EXPECT_FALSE(FindRegister(58).has_value());
+    EXPECT_EQ(FindRegister(49)->name, "DATA_FORMAT");
 }
 
 } // namespace

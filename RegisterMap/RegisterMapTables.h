@@ -1,4 +1,4 @@
-// The register map view's rows and columns.
+// The register map: its rows, and the name, access type and description of each.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,3 @@ inline constexpr char MAP_NUM_RESERVED[] = "1~28";
 extern const char RegName[REGISTER_MAP_ROWS][REGISTER_NAME_WIDTH];
 extern const char RegType[REGISTER_MAP_ROWS][REGISTER_TYPE_WIDTH];
 extern const char RegDesc[REGISTER_MAP_ROWS][REGISTER_DESC_WIDTH];
-
-enum RegisterMapColumn { MAP_COLUMN_NUM, MAP_COLUMN_NAME, MAP_COLUMN_TYPE, MAP_COLUMN_VALUE, MAP_COLUMN_DESC, MAP_COLUMN_COUNT };
-
-struct RegisterMapColumnLayout
-{
-    const char* heading;
-    int widthPixels;
-};
-extern const RegisterMapColumnLayout RegisterMapColumns[MAP_COLUMN_COUNT];

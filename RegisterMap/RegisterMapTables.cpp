@@ -49,7 +49,3 @@ const char RegDesc[REGISTER_MAP_ROWS][REGISTER_DESC_WIDTH] = {
     "FIFO control",
     "FIFO status",
 };
-
-const RegisterMapColumnLayout RegisterMapColumns[MAP_COLUMN_COUNT] = {
-    {"Num", 40}, {"Name", 110}, {"Type", 40}, {"Value", 40}, {"Description", 300},
-};

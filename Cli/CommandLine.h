@@ -1,0 +1,18 @@
+// The command line: CLI11 parses it, every value is checked, then one command runs.
+#pragma once
+
+#include "Console.h"
+#include "SensorBus.h"
+#include "StopSignal.h"
+
+#include <string>
+
+struct ProgramInfo
+{
+    std::string version; // the program's own
+};
+
+// The exit code of the whole program. Usage errors give 2 with one line on stderr,
+// before anything reaches the library.
+int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Console& console, StopSignal& stop,
+                   const ProgramInfo& program);

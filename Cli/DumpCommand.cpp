@@ -1,0 +1,121 @@
+#include "DumpCommand.h"
+
+#include "Arguments.h"
+#include "RegisterLookup.h"
+#include "RegisterMapTables.h"
+#include "ResultText.h"
+#include "Session.h"
+
+#include "Halvik_Gsensor.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr char FAILED_VALUE_TEXT[] = "XX";
+
+struct DumpRow
+{
+    RegisterInfo info;
+    std::optional<uint8_t> value;
+};
+
+std::string TextLine(const std::string& num, std::string_view name, std::string_view type, const std::string& value,
+                      std::string_view description)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %.*s", num.c_str(), std::string(name).c_str(),
+                  std::string(type).c_str(), value.c_str(), static_cast<int>(description.size()), description.data());
+    return line;
+}
+
+std::string DialogValueText(const std::optional<uint8_t>& value)
+{
+    if (!value)
+        return FAILED_VALUE_TEXT;
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(*value));
+    return text;
+}
+
+void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
+{
+    out << TextLine("Num", "Name", "Type", "Value", "Description") << "\n";
+    for (const DumpRow& row : rows) {
+        out << TextLine(std::to_string(row.info.number), row.info.name, row.info.type, DialogValueText(row.value),
+                        row.info.description)
+            << "\n";
+        // The reserved registers follow register 0 as one line, as in the dialog; they are never read.
+        if (row.info.number == 0)
+            out << TextLine(MAP_NUM_RESERVED, RegName[MAP_ROW_RESERVED], RegType[MAP_ROW_RESERVED], "",
+                            RegDesc[MAP_ROW_RESERVED])
+                << "\n";
+    }
+}
+
+void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
+{
+    out << "number,name,type,value,description\n";
+    for (const DumpRow& row : rows) {
+        out << static_cast<unsigned>(row.info.number) << "," << CsvField(std::string(row.info.name)) << ","
+            << CsvField(std::string(row.info.type)) << "," << (row.value ? HexByte(*row.value) : "") << ","
+            << CsvField(std::string(row.info.description)) << "\n";
+    }
+}
+
+void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
+{
+    nlohmann::ordered_json registers = nlohmann::ordered_json::array();
+    for (const DumpRow& row : rows) {
+        nlohmann::ordered_json entry;
+        entry["number"] = row.info.number;
+        entry["name"] = row.info.name;
+        entry["type"] = row.info.type;
+        entry["value"] = row.value ? nlohmann::ordered_json(HexByte(*row.value)) : nullptr;
+        entry["description"] = row.info.description;
+        registers.push_back(entry);
+    }
+    nlohmann::ordered_json document;
+    document["registers"] = registers;
+    out << document.dump(2) << "\n";
+}
+
+} // namespace
+
+ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
+{
+    BoundSession session(bus);
+    if (!session.Ready(console))
+        return EXIT_NO_DRIVER;
+
+    ExitCode exitCode = EXIT_SUCCESS_CODE;
+    std::vector<DumpRow> rows;
+    for (const RegisterInfo& info : MappedRegisters()) {
+        uint8_t value = 0;
+        const int32_t result = bus.Read(info.number, value);
+        if (result == GS_OK) {
+            rows.push_back({info, value});
+        } else {
+            rows.push_back({info, std::nullopt});
+            console.Message("reading register " + RegisterLabel(info.number) + " failed: " + DescribeResult(result));
+            exitCode = EXIT_DEVICE_FAILURE;
+        }
+    }
+
+    switch (format) {
+    case OutputFormat::Text:
+        WriteText(rows, console.out);
+        break;
+    case OutputFormat::Csv:
+        WriteCsv(rows, console.out);
+        break;
+    case OutputFormat::Json:
+        WriteJson(rows, console.out);
+        break;
+    }
+    return exitCode;
+}

@@ -1,0 +1,166 @@
+#include "WatchCommand.h"
+
+#include "Arguments.h"
+#include "ResultText.h"
+#include "SensorFormat.h"
+#include "Session.h"
+#include "SvgPlot.h"
+#include "UsageError.h"
+
+#include "Halvik_Gsensor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using Clock = StopSignal::Clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// At full speed lines are handed on in batches this far apart, not one write each.
+constexpr double FLUSH_PERIOD_MS = 50;
+
+struct Tally
+{
+    uint64_t samples = 0;
+    uint64_t failedReads = 0;
+    double firstMs = 0;
+    double lastMs = 0;
+};
+
+std::string SummaryText(const Tally& tally)
+{
+    char rate[48] = "rate n/a";
+    if (tally.samples >= 2 && tally.lastMs > tally.firstMs)
+        std::snprintf(rate, sizeof rate, "%.2f samples/s",
+                      static_cast<double>(tally.samples - 1) * 1000.0 / (tally.lastMs - tally.firstMs));
+    return std::to_string(tally.samples) + " samples, " + std::to_string(tally.failedReads) + " failed reads, " +
+           rate;
+}
+
+// Readies the device as asked; false, with the exit code set, when that failed.
+bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& options, DataFormat& format,
+                   ExitCode& exitCode)
+{
+    if (options.startMeasuring) {
+        const int32_t result = bus.StartMeasuring();
+        if (result != GS_OK) {
+            console.Message("starting measurement (POWER_CTL := 0x08) failed: " + DescribeResult(result));
+            exitCode = ExitCodeForResult(result);
+            return false;
+        }
+    } else {
+        uint8_t powerCtl = 0;
+        const int32_t result = bus.Read(REG_POWER_CTL, powerCtl);
+        if (result != GS_OK)
+            console.Message("warning: the power mode is unknown, reading POWER_CTL failed: " + DescribeResult(result));
+        else if (!IsMeasuring(powerCtl))
+            console.Message("warning: the device is in standby (POWER_CTL " + HexByte(powerCtl) +
+                            "), so its values do not change; --init starts measuring");
+    }
+    if (options.units == WatchUnits::G) {
+        uint8_t dataFormat = 0;
+        const int32_t result = bus.Read(REG_DATA_FORMAT, dataFormat);
+        if (result != GS_OK) {
+            console.Message("reading DATA_FORMAT for --units g failed: " + DescribeResult(result));
+            exitCode = ExitCodeForResult(result);
+            return false;
+        }
+        format = DecodeDataFormat(dataFormat);
+    }
+    return true;
+}
+
+WatchSample TakeSample(SensorBus& bus, double tMs, Tally& tally)
+{
+    WatchSample sample;
+    sample.tMs = static_cast<int64_t>(std::floor(tMs));
+    const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
+    for (size_t i = 0; i < 3; ++i) {
+        int16_t raw = 0;
+        if (bus.ReadAxis(axes[i], raw) == GS_OK)
+            sample.axes[i] = raw;
+        else
+            ++tally.failedReads;
+    }
+    return sample;
+}
+
+} // namespace
+
+ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& options, StopSignal& stop)
+{
+    std::ofstream plot;
+    if (options.plotPath) {
+        plot.open(*options.plotPath, std::ios::binary | std::ios::trunc);
+        if (!plot)
+            throw UsageError("--plot '" + *options.plotPath + "' cannot be created: give a writable file name");
+    }
+
+    BoundSession session(bus);
+    if (!session.Ready(console))
+        return EXIT_NO_DRIVER;
+    DataFormat format;
+    ExitCode exitCode = EXIT_SUCCESS_CODE;
+    if (!PrepareDevice(bus, console, options, format, exitCode))
+        return exitCode;
+
+    WatchWriter writer(console.out, options.format, options.units, format);
+    writer.Header();
+    std::vector<WatchSample> taken;
+    Tally tally;
+
+    const Clock::time_point start = Clock::now();
+    const auto elapsedMs = [&] { return Milliseconds(Clock::now() - start).count(); };
+    const auto at = [&](double ms) {
+        return start + std::chrono::duration_cast<Clock::duration>(Milliseconds(ms));
+    };
+    const double interval = options.intervalMs;
+    const double endMs = options.durationS ? *options.durationS * 1000.0 : HUGE_VAL;
+    uint64_t slot = 0;
+    double flushedMs = 0;
+    while (!stop.Requested()) {
+        // Samples are due at start + k x interval; a late one is taken at once.
+        const double dueMs = static_cast<double>(slot) * interval;
+        const double nowMs = elapsedMs();
+        if (dueMs > nowMs || nowMs - flushedMs >= FLUSH_PERIOD_MS) {
+            // Every line is out before the program waits, so a reader sees each sample as it comes.
+            console.out.flush();
+            flushedMs = nowMs;
+        }
+        if (dueMs >= endMs) {
+            stop.WaitUntil(at(endMs));
+            break;
+        }
+        if (dueMs > nowMs && !stop.WaitUntil(at(dueMs)))
+            break;
+        const double tMs = elapsedMs();
+        if (tMs >= endMs)
+            break;
+        const WatchSample sample = TakeSample(bus, tMs, tally);
+        writer.Sample(sample);
+        if (tally.samples == 0)
+            tally.firstMs = tMs;
+        tally.lastMs = tMs;
+        ++tally.samples;
+        if (plot.is_open())
+            taken.push_back(sample);
+        if (options.count && tally.samples >= *options.count)
+            break;
+        // Slots missed while this sample was taken are not made up.
+        slot = interval > 0 ? std::max(slot + 1, static_cast<uint64_t>(elapsedMs() / interval)) : slot;
+    }
+
+    console.out.flush();
+    console.Message(SummaryText(tally));
+    if (plot.is_open()) {
+        WriteSvgPlot(plot, taken, [&](int16_t raw) { return writer.Value(raw); },
+                     options.units == WatchUnits::G ? "g" : "counts");
+        if (!plot.flush())
+            console.Message("writing the plot '" + *options.plotPath + "' failed");
+    }
+    return tally.failedReads != 0 ? EXIT_DEVICE_FAILURE : EXIT_SUCCESS_CODE;
+}

@@ -1,0 +1,27 @@
+// gsensor watch: X, Y and Z on a fixed schedule until a count, a duration or a stop
+// request ends it, then a summary on stderr and, if asked, an SVG plot.
+#pragma once
+
+#include "Console.h"
+#include "ExitCodes.h"
+#include "SensorBus.h"
+#include "StopSignal.h"
+#include "WatchSample.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct WatchOptions
+{
+    uint32_t intervalMs = 300;
+    std::optional<uint64_t> count;
+    std::optional<double> durationS;
+    WatchUnits units = WatchUnits::Raw;
+    bool startMeasuring = false;
+    std::optional<std::string> plotPath;
+    OutputFormat format = OutputFormat::Text;
+};
+
+// Throws UsageError, before any bus traffic, when the plot file cannot be created.
+ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& options, StopSignal& stop);

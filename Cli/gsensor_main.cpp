@@ -1,0 +1,17 @@
+// gsensor.exe: the accelerometer from the command line, over Halvik_Gsensor.dll.
+#include "CommandLine.h"
+#include "ConsoleInterrupt.h"
+#include "Halvik_Gsensor_version.h"
+#include "LibrarySensorBus.h"
+#include "StopSignal.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    StopSignal stop;
+    StopOnConsoleInterrupt(stop);
+    LibrarySensorBus bus;
+    const Console console{std::cout, std::cerr};
+    return RunCommandLine(argc, argv, bus, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Ctrl+C under Wine: SIGINT sent to the Unix process that runs gsensor.exe reaches the
+# program's console control handler, so watch ends normally: its summary on stderr,
+# exit code as for --count. Also while it waits for a far-off sample.
+#   interrupt_test.sh WINE_RUN TEST_FOLDER
+set -uo pipefail
+# Job control, so the background program does not start with SIGINT ignored.
+set -m
+wine_run="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+cd "$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Lines in a file, 0 when it does not exist yet.
+line_count() {
+    [ -f "$1" ] && wc -l <"$1" || echo 0
+}
+
+# interrupt_watch NAME INTERVAL_MS: starts watch, waits for two samples (or one when
+# the interval is long), sends SIGINT, checks how it ended.
+interrupt_watch() {
+    local name="$1" interval="$2" want_lines="$3"
+    local out="$work/$name.out" err="$work/$name.err"
+    HALVIK_INPOUT_SIM="axes=1,2,3" "$wine_run" gsensor.exe watch --interval "$interval" --format csv >"$out" 2>"$err" &
+    local pid=$!
+    for _ in $(seq 900); do
+        [ "$(line_count "$out")" -ge "$want_lines" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ "$(line_count "$out")" -lt "$want_lines" ]; then
+        fail "$name: watch showed no samples within 90 s: $(cat "$err")"
+        kill -KILL "$pid" 2>/dev/null
+        return
+    fi
+    # wine-run execs wine, which execs the loader: the job's process runs gsensor.exe itself.
+    if ! tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q 'gsensor\.exe'; then
+        fail "$name: process $pid is not the one running gsensor.exe: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+        kill -KILL "$pid" 2>/dev/null
+        return
+    fi
+    kill -INT "$pid"
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$name: still running 30 s after SIGINT"
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return
+    fi
+    wait "$pid"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "$name: exit code $code after SIGINT, 0 expected (as for --count)"
+    local samples=$(($(line_count "$out") - 1))
+    local summary
+    summary="$(tail -n 1 "$err" | tr -d '\r')"
+    if ! [[ "$summary" =~ ^gsensor:\ ([0-9]+)\ samples,\ 0\ failed\ reads, ]]; then
+        fail "$name: no summary on stderr after SIGINT: '$summary'"
+    elif [ "${BASH_REMATCH[1]}" -ne "$samples" ]; then
+        fail "$name: summary counts ${BASH_REMATCH[1]} samples, stdout has $samples"
+    fi
+    echo "$name: SIGINT after $samples samples, exit $code, '$summary'"
+}
+
+interrupt_watch fast 50 3
+# A sample due in a minute: the stop must cut the wait short.
+interrupt_watch waiting 60000 2
+
+[ "$failures" -eq 0 ] || exit 1
+echo "OK"
