@@ -16,6 +16,8 @@ void HostControllerModel::power_on() {
     address_ = 0;
     data0_ = 0;
     data1_ = 0;
+    ended_transactions_ = 0;
+    held_until_ns_ = 0;
 }
 
 void HostControllerModel::write(uint8_t offset, uint8_t value) {
@@ -76,8 +78,22 @@ void HostControllerModel::catch_up() {
     }
 }
 
+HostControllerModel::Faults HostControllerModel::faults_at(int64_t now_ns) const {
+    Faults faults{settings_.stuck_busy, settings_.no_done, settings_.no_device, settings_.bus_error, 0};
+    if (settings_.chaos) {
+        const ChaosPeriod period = settings_.chaos->at(now_ns);
+        faults.stuck_busy |= period.state == ChaosState::StuckBusy;
+        faults.no_done |= period.state == ChaosState::NoDone;
+        faults.no_device |= period.state == ChaosState::NoDevice;
+        faults.bus_error |= period.state == ChaosState::BusError;
+        faults.refused_command = period.refused_register;
+    }
+    return faults;
+}
+
 bool HostControllerModel::busy() const {
-    return running_.has_value() || settings_.stuck_busy;
+    const int64_t now = clock_.now_ns();
+    return running_.has_value() || now < held_until_ns_ || faults_at(now).stuck_busy;
 }
 
 void HostControllerModel::write_control(uint8_t value) {
@@ -123,12 +139,19 @@ void HostControllerModel::start(uint8_t protocol) {
 }
 
 void HostControllerModel::complete(const Transaction& transaction, int64_t end_ns) {
-    if (settings_.bus_error) {
+    ++ended_transactions_;
+    if (settings_.bus_held && ended_transactions_ == settings_.bus_held->after_transactions) {
+        held_until_ns_ = end_ns + static_cast<int64_t>(settings_.bus_held->ms) * 1000000;
+    }
+    const Faults faults = faults_at(end_ns);
+    if (faults.bus_error) {
         flags_ |= SMB_STATUS_BUS_ERROR;
         return;
     }
-    const bool device_answers = !settings_.no_device && (transaction.address >> 1) == GSENSOR_SLAVE;
-    if (!device_answers || settings_.nacked_commands.test(transaction.command)) {
+    const bool device_answers = !faults.no_device && (transaction.address >> 1) == GSENSOR_SLAVE;
+    const bool refused = settings_.nacked_commands.test(transaction.command) ||
+                         (faults.refused_command != 0 && faults.refused_command == transaction.command);
+    if (!device_answers || refused) {
         flags_ |= SMB_STATUS_DEVICE_ERROR;
         return;
     }
@@ -150,7 +173,7 @@ void HostControllerModel::complete(const Transaction& transaction, int64_t end_n
         device_.write(first + 1, transaction.data1, now);
         break;
     }
-    if (!settings_.no_done) {
+    if (!faults.no_done) {
         flags_ |= SMB_STATUS_DONE;
     }
 }

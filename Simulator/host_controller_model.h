@@ -40,6 +40,16 @@ private:
         std::optional<int64_t> end_ns;  // none: it never ends by itself
     };
 
+    // The faults that hold at `now_ns`: the settings' own, and the chaos schedule's.
+    struct Faults {
+        bool stuck_busy;
+        bool no_done;
+        bool no_device;
+        bool bus_error;
+        uint8_t refused_command;  // the chaos schedule's; 0 when none
+    };
+    Faults faults_at(int64_t now_ns) const;
+
     bool busy() const;
     void write_control(uint8_t value);
     void start(uint8_t protocol);
@@ -56,6 +66,8 @@ private:
     uint8_t address_ = 0;
     uint8_t data0_ = 0;
     uint8_t data1_ = 0;
+    uint32_t ended_transactions_ = 0;
+    int64_t held_until_ns_ = 0;  // another master has the bus until then (bus_held)
 };
 
 }  // namespace halvik::sim

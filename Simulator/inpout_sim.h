@@ -31,6 +31,14 @@
  *   bus_us=N           every transaction is busy for exactly N us (0: done at
  *                      the start write); takes precedence over bus_khz.
  *   bus_khz=K          bus clock of the bit-time model (default 100).
+ *   bus_held=N:MS      once N transactions (N >= 1) have ended, another master
+ *                      holds the bus for MS ms: the host shows busy.
+ *   chaos=SEED[,P]     every P ms (default 3000) the bus switches, as the seed
+ *                      decides, among healthy, one axis register refused (device
+ *                      error), bus error, no done flag, no device and stuck busy.
+ *                      Periods are counted on the performance counter, so every
+ *                      process can tell which one holds; the rest of the current
+ *                      period and the next stay healthy.
  *   log=PATH           append one line per port access to the file PATH:
  *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
  *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and

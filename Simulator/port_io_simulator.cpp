@@ -52,6 +52,9 @@ bool PortIoSimulator::configure(std::string_view text) {
     // Let a running transaction finish under the settings it started with.
     host_.catch_up();
     apply_settings(*change, settings_);
+    if (change->chaos) {
+        settings_.chaos->start_quietly(clock_.now_ns());
+    }
     host_.raise_flags(change->stale_status);
     if (new_log) {
         log_.open(std::move(new_log));
