@@ -17,6 +17,7 @@ void HostControllerModel::power_on() {
     data0_ = 0;
     data1_ = 0;
     ended_transactions_ = 0;
+    hold_pending_ = false;
     held_until_ns_ = 0;
 }
 
@@ -24,6 +25,10 @@ void HostControllerModel::write(uint8_t offset, uint8_t value) {
     catch_up();
     switch (offset) {
     case SMB_STATUS:
+        if (hold_pending_ && (flags_ & value & SMB_STATUS_WRITE_CLEAR) != 0) {
+            hold_pending_ = false;
+            held_until_ns_ = clock_.now_ns() + static_cast<int64_t>(settings_.bus_held->ms) * 1000000;
+        }
         flags_ = static_cast<uint8_t>(flags_ & ~(value & SMB_STATUS_WRITE_CLEAR));
         break;
     case SMB_CONTROL:
@@ -140,9 +145,8 @@ void HostControllerModel::start(uint8_t protocol) {
 
 void HostControllerModel::complete(const Transaction& transaction, int64_t end_ns) {
     ++ended_transactions_;
-    if (settings_.bus_held && ended_transactions_ == settings_.bus_held->after_transactions) {
-        held_until_ns_ = end_ns + static_cast<int64_t>(settings_.bus_held->ms) * 1000000;
-    }
+    // The other master waits until the driver has taken this outcome in.
+    hold_pending_ = settings_.bus_held && ended_transactions_ == settings_.bus_held->after_transactions;
     const Faults faults = faults_at(end_ns);
     if (faults.bus_error) {
         flags_ |= SMB_STATUS_BUS_ERROR;

@@ -67,7 +67,10 @@ private:
     uint8_t data0_ = 0;
     uint8_t data1_ = 0;
     uint32_t ended_transactions_ = 0;
-    int64_t held_until_ns_ = 0;  // another master has the bus until then (bus_held)
+    // bus_held: the N-th transaction has ended and its flags are not yet cleared;
+    // once they are, another master has the bus until held_until_ns_.
+    bool hold_pending_ = false;
+    int64_t held_until_ns_ = 0;
 };
 
 }  // namespace halvik::sim

@@ -31,8 +31,9 @@
  *   bus_us=N           every transaction is busy for exactly N us (0: done at
  *                      the start write); takes precedence over bus_khz.
  *   bus_khz=K          bus clock of the bit-time model (default 100).
- *   bus_held=N:MS      once N transactions (N >= 1) have ended, another master
- *                      holds the bus for MS ms: the host shows busy.
+ *   bus_held=N:MS      once the driver has cleared the done or error flag of the
+ *                      N-th transaction (N >= 1), another master holds the bus
+ *                      for MS ms: the host shows busy.
  *   chaos=SEED[,P]     every P ms (default 3000) the bus switches, as the seed
  *                      decides, among healthy, one axis register refused (device
  *                      error), bus error, no done flag, no device and stuck busy.

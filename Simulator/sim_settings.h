@@ -17,7 +17,8 @@ namespace halvik::sim {
 
 using AxisSamples = std::array<int16_t, 3>;  // X, Y, Z
 
-// Another master takes the bus for a while once this many transactions have ended.
+// Another master takes the bus for a while once the driver has cleared the
+// outcome flags of the transaction with this number.
 struct BusHold {
     uint32_t after_transactions = 0;
     uint32_t ms = 0;

@@ -155,17 +155,17 @@ TEST_F(ChaosOnTheBus, ResetEndsTheChaos) {
 
 using BusHeld = SimulatorTest;
 
-TEST_F(BusHeld, TheHostShowsBusyForTheTimeAfterTheNthTransaction) {
+TEST_F(BusHeld, TheHostShowsBusyForTheTimeAfterTheNthTransactionIsAcknowledged) {
     configure("bus_held=2:50");
     write_register(REG_POWER_CTL, POWER_CTL_MEASURE);
     EXPECT_EQ(status(), 0) << "held after the first transaction already";
     start_byte_read(REG_DEVID);
-    clock.advance_us(BYTE_READ_US);
-    EXPECT_EQ(status(), SMB_STATUS_BUSY | SMB_STATUS_DONE);
+    clock.advance_s(1);
+    EXPECT_EQ(status(), SMB_STATUS_DONE) << "the hold must wait for the driver";
     write(SMB_STATUS, SMB_STATUS_DONE);
 
     start_byte_read(REG_POWER_CTL);  // refused while the bus is held
-    clock.advance_ns(50 * NS_PER_MS - 1);  // the hold began as the read ended
+    clock.advance_ns(50 * NS_PER_MS - 1);
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
     clock.advance_ns(1);
     EXPECT_EQ(status(), 0);
