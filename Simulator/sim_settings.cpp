@@ -11,8 +11,9 @@ namespace {
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint32_t MAX_BUS_KHZ = 100000;  // far beyond any SMBus; keeps the arithmetic sane
-constexpr uint64_t MAX_CHAOS_SEED = std::numeric_limits<uint64_t>::max() / 16;  // no overflow while parsing
 constexpr uint32_t MAX_FAULT_MS = 3600000;  // an hour
+// Small enough that parsing cannot overflow before the bound is checked.
+constexpr uint64_t MAX_CHAOS_SEED = std::numeric_limits<uint64_t>::max() / 16;
 
 struct FlagItem {
     std::string_view name;

@@ -104,8 +104,8 @@ TEST(RegisterMap, EveryRegisterAfterTheDeviceIdFailingShowsInEveryRowButTheFirst
     for (int row = 0; row < kMapRowCount; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         const char *value = row == 0 ? "E5 " : row == kReservedRow ? "" : "?";
-        EXPECT_EQ(rows[row], (std::vector<std::string>{kMapRows[row].num, kMapRows[row].name, kMapRows[row].type,
-                                                        value, kMapRows[row].description}));
+        EXPECT_EQ(rows[row], (std::vector<std::string>{kMapRows[row].num, kMapRows[row].name, kMapRows[row].type, value,
+                                                       kMapRows[row].description}));
     }
 }
 

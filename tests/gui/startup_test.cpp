@@ -210,8 +210,11 @@ TEST(StartupWriteFailing, ShowsItsMessageThenStillReadsRefreshesAndStartsTheTime
     const auto rows = MapRows(session);
     ASSERT_EQ(rows.size(), static_cast<size_t>(kMapRowCount));
     EXPECT_EQ(rows[MapRowOfRegister(0x2D)][kMapValueColumn], "08 ");
-    EXPECT_TRUE(ui::WaitUntil([&] { return AxisTexts(session) == std::vector<std::string>{"4", "-5", "6"}; },
-                              kWindowTimeoutMs))
+    EXPECT_TRUE(ui::WaitUntil(
+        [&] {
+            return AxisTexts(session) == std::vector<std::string>{"4", "-5", "6"};
+        },
+        kWindowTimeoutMs))
         << "axis fields: " << ::testing::PrintToString(AxisTexts(session));
 
     std::vector<std::string> expected = {"LOAD", "OPEN 1", "reset, write 2D=08"};

@@ -45,8 +45,7 @@ int Scripted_Host::Data_Reads() const
 {
     int count = 0;
     for (const Port_Access &access : accesses_)
-        count += access.kind == Port_Access::READ &&
-                 (access.port == SMB_DATA0 || access.port == SMB_DATA1);
+        count += access.kind == Port_Access::READ && (access.port == SMB_DATA0 || access.port == SMB_DATA1);
     return count;
 }
 

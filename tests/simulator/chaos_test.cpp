@@ -134,7 +134,8 @@ TEST_F(ChaosOnTheBus, StuckBusyEndsWithItsPeriod) {
     configure("chaos=2024,1000");
     const ChaosSchedule schedule(SEED, PERIOD_MS);
     int64_t index = schedule.period_index(clock.now_ns()) + 2;
-    while (schedule.period(index).state != ChaosState::StuckBusy || schedule.period(index + 1).state == ChaosState::StuckBusy) {
+    while (schedule.period(index).state != ChaosState::StuckBusy ||
+           schedule.period(index + 1).state == ChaosState::StuckBusy) {
         ++index;
     }
     go_into_period(index);

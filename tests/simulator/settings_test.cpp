@@ -46,10 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"  no_done ; ;\tno_device ;", [](const SimSettings& s) { return s.no_done && s.no_device; }},
         GoodCase{"", [](const SimSettings& s) { return !s.no_done && s.bus_khz == DEFAULT_BUS_KHZ && !s.bus_us; }},
         GoodCase{";;", [](const SimSettings& s) { return !s.driver_closed && !s.chaos && !s.bus_held; }},
-        GoodCase{"chaos=42", [](const SimSettings& s) { return s.chaos && s.chaos->seed() == 42 && s.chaos->period_ms() == 3000; }},
-        GoodCase{"chaos=0x10,250", [](const SimSettings& s) { return s.chaos && s.chaos->seed() == 16 && s.chaos->period_ms() == 250; }},
-        GoodCase{"bus_held=1:1500",
-                 [](const SimSettings& s) { return s.bus_held && s.bus_held->after_transactions == 1 && s.bus_held->ms == 1500; }}));
+        GoodCase{"chaos=42",
+                 [](const SimSettings& s) { return s.chaos && s.chaos->seed() == 42 && s.chaos->period_ms() == 3000; }},
+        GoodCase{"chaos=0x10,250",
+                 [](const SimSettings& s) { return s.chaos && s.chaos->seed() == 16 && s.chaos->period_ms() == 250; }},
+        GoodCase{"bus_held=1:1500", [](const SimSettings& s) {
+                     return s.bus_held && s.bus_held->after_transactions == 1 && s.bus_held->ms == 1500;
+                 }}));
 
 TEST(Settings, StaleStatusAndLogAreCarriedNotApplied) {
     const auto change = parse_settings("stale_status=0x04;stale_status=0x13;log=C:\\temp dir\\ports.txt ");

@@ -89,7 +89,7 @@ TEST_F(SoakRules, NumberWhereTheAxisFailedIsCaughtButNotOnAnotherAxis) {
 TEST_F(SoakRules, QuestionMarkOnAHealthyBusIsCaughtButNotRightAfterASlowFault) {
     int64_t index = 100;
     for (; !(schedule.period(index).state == sim::ChaosState::StuckBusy &&
-                        schedule.period(index + 1).state == sim::ChaosState::Healthy);
+             schedule.period(index + 1).state == sim::ChaosState::Healthy);
          ++index) {
     }
     SoakRun run = TickingRun(index, index + 1);
@@ -128,7 +128,8 @@ TEST_F(SoakRules, TicksThatStopAreCaughtUnlessASlowFaultExplainsThem) {
     const int64_t slowStart = schedule.period_start_ns(slow);
     slowRun.fields.push_back({0, slowStart, slowStart + 100 * kMs, "?"});
     slowRun.fields.push_back({0, slowStart, slowStart + kPeriodNs, "?"});
-    EXPECT_TRUE(Judge(schedule, slowRun).failures.empty()) << ::testing::PrintToString(Judge(schedule, slowRun).failures);
+    EXPECT_TRUE(Judge(schedule, slowRun).failures.empty())
+        << ::testing::PrintToString(Judge(schedule, slowRun).failures);
 }
 
 TEST_F(SoakRules, MemoryMayGrowFivePercentAndObjectsNotAtAll) {

@@ -19,7 +19,7 @@ struct AxisLook {
     std::array<int64_t, kAxisCount> sinceNs{};
     int64_t atNs = 0;
     std::array<std::string, kAxisCount> texts;  // empty: no tick wrote the field meanwhile
-    bool answered = true;                         // false: the dialog did not answer in time
+    bool answered = true;                       // false: the dialog did not answer in time
 };
 
 class AxisWatch {

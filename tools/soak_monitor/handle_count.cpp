@@ -45,7 +45,8 @@ std::optional<uint32_t> HandleCount(DWORD processId) {
     std::vector<unsigned char> buffer(1u << 20);
     for (;;) {
         ULONG returned = 0;
-        const LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &returned);
+        const LONG status =
+            query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &returned);
         if (status == kStatusInfoLengthMismatch && buffer.size() < kMaxBufferBytes) {
             buffer.resize(buffer.size() * 2);
             continue;

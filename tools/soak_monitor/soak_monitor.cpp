@@ -70,7 +70,9 @@ bool ParseOptions(int argc, char **argv, Options &options) {
     return argc % 2 == 1 && options.seconds > 0 && options.periodMs > 0 && options.warmupSeconds < options.seconds;
 }
 
-double Seconds(int64_t ns) { return static_cast<double>(ns) / 1e9; }
+double Seconds(int64_t ns) {
+    return static_cast<double>(ns) / 1e9;
+}
 
 void PrintCounters(const char *label, double atSeconds, const ProcessCounters &counters) {
     std::printf("%-9s %7.1f s  private %8.1f KiB  handles %4u  GDI %4u  USER %4u\n", label, atSeconds,
@@ -89,8 +91,7 @@ public:
     explicit Soak(const Options &options) : options_(options), schedule_(options.seed, options.periodMs) {}
 
     int Run() {
-        const std::string settings =
-            "chaos=" + std::to_string(options_.seed) + "," + std::to_string(options_.periodMs);
+        const std::string settings = "chaos=" + std::to_string(options_.seed) + "," + std::to_string(options_.periodMs);
         std::printf("soak: %d s of the dialog with %s, warm-up %d s\n", options_.seconds, settings.c_str(),
                     options_.warmupSeconds);
         if (auto error = process_.Start(ui::OwnFolder() + ui::kProgramFile, {{"HALVIK_INPOUT_SIM", settings}})) {
@@ -98,8 +99,9 @@ public:
             return kExitFailed;
         }
         HWND dialog = nullptr;
-        ui::WaitUntil([&] { return (dialog = ui::FindMainDialog(process_.Id(), true)) != nullptr || !process_.Running(); },
-                      kDialogTimeoutMs);
+        ui::WaitUntil(
+            [&] { return (dialog = ui::FindMainDialog(process_.Id(), true)) != nullptr || !process_.Running(); },
+            kDialogTimeoutMs);
         if (dialog == nullptr) {
             std::printf("FAIL: no main dialog within %lu ms\n", static_cast<unsigned long>(kDialogTimeoutMs));
             return kExitFailed;

@@ -176,11 +176,13 @@ SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run) {
     const struct {
         const char *name;
         const Growth &growth;
-    } objects[] = {{"handles", verdict.handles}, {"GDI objects", verdict.gdiObjects}, {"USER objects", verdict.userObjects}};
+    } objects[] = {
+        {"handles", verdict.handles}, {"GDI objects", verdict.gdiObjects}, {"USER objects", verdict.userObjects}};
     for (const auto &object : objects) {
         if (object.growth.final > object.growth.baseline) {
-            verdict.failures.push_back(std::string(object.name) + " grew from " + std::to_string(object.growth.baseline) +
-                                       " to " + std::to_string(object.growth.final));
+            verdict.failures.push_back(std::string(object.name) + " grew from " +
+                                       std::to_string(object.growth.baseline) + " to " +
+                                       std::to_string(object.growth.final));
         }
     }
     return verdict;
