@@ -88,9 +88,9 @@ TEST_F(SoakRules, NumberWhereTheAxisFailedIsCaughtButNotOnAnotherAxis) {
 
 TEST_F(SoakRules, QuestionMarkOnAHealthyBusIsCaughtButNotRightAfterASlowFault) {
     int64_t index = 100;
-    for (; !(schedule.period(index).state == sim::ChaosState::StuckBusy &&
-             schedule.period(index + 1).state == sim::ChaosState::Healthy);
-         ++index) {
+    while (schedule.period(index).state != sim::ChaosState::StuckBusy ||
+           schedule.period(index + 1).state != sim::ChaosState::Healthy) {
+        ++index;
     }
     SoakRun run = TickingRun(index, index + 1);
     const int64_t healthyStart = schedule.period_start_ns(index + 1);
