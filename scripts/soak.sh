@@ -14,9 +14,6 @@ seconds="$(awk -v m="$minutes" 'BEGIN { s = int(m * 60); if (s < 1) exit 1; prin
     { echo "MINUTES must be a positive number, not '$minutes'" >&2; exit 2; }
 chaos=(--seed "${HALVIK_SOAK_SEED:-20261215}" --period-ms "${HALVIK_SOAK_PERIOD_MS:-3000}")
 
-"$root/scripts/install-deps.sh"
-"$root/scripts/configure.sh" "$build"
-
 case "$target" in
 dialog)
     targets=(halvik_soak_monitor Halvik_Gsensor_Utility Halvik_Gsensor inpoutx64)
@@ -27,6 +24,9 @@ dialog)
     exit 2
     ;;
 esac
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/configure.sh" "$build"
 
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 "$build/wine-run"    # boots the build tree's Wine prefix once
