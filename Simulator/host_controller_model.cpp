@@ -16,12 +16,19 @@ void HostControllerModel::power_on() {
     address_ = 0;
     data0_ = 0;
     data1_ = 0;
+    ended_transactions_ = 0;
+    hold_pending_ = false;
+    held_until_ns_ = 0;
 }
 
 void HostControllerModel::write(uint8_t offset, uint8_t value) {
     catch_up();
     switch (offset) {
     case SMB_STATUS:
+        if (hold_pending_ && (flags_ & value & SMB_STATUS_WRITE_CLEAR) != 0) {
+            hold_pending_ = false;
+            held_until_ns_ = clock_.now_ns() + static_cast<int64_t>(settings_.bus_held->ms) * 1000000;
+        }
         flags_ = static_cast<uint8_t>(flags_ & ~(value & SMB_STATUS_WRITE_CLEAR));
         break;
     case SMB_CONTROL:
@@ -76,8 +83,22 @@ void HostControllerModel::catch_up() {
     }
 }
 
+HostControllerModel::Faults HostControllerModel::faults_at(int64_t now_ns) const {
+    Faults faults{settings_.stuck_busy, settings_.no_done, settings_.no_device, settings_.bus_error, 0};
+    if (settings_.chaos) {
+        const ChaosPeriod period = settings_.chaos->at(now_ns);
+        faults.stuck_busy |= period.state == ChaosState::StuckBusy;
+        faults.no_done |= period.state == ChaosState::NoDone;
+        faults.no_device |= period.state == ChaosState::NoDevice;
+        faults.bus_error |= period.state == ChaosState::BusError;
+        faults.refused_command = period.refused_register;
+    }
+    return faults;
+}
+
 bool HostControllerModel::busy() const {
-    return running_.has_value() || settings_.stuck_busy;
+    const int64_t now = clock_.now_ns();
+    return running_.has_value() || now < held_until_ns_ || faults_at(now).stuck_busy;
 }
 
 void HostControllerModel::write_control(uint8_t value) {
@@ -123,13 +144,19 @@ void HostControllerModel::start(uint8_t protocol) {
 }
 
 void HostControllerModel::complete(const Transaction& transaction, int64_t end_ns) {
-    if (settings_.bus_error) {
+    ++ended_transactions_;
+    // The other master waits until the driver has taken this outcome in.
+    hold_pending_ = settings_.bus_held && ended_transactions_ == settings_.bus_held->after_transactions;
+    const Faults faults = faults_at(end_ns);
+    if (faults.bus_error) {
         flags_ |= SMB_STATUS_BUS_ERROR;
         return;
     }
     const uint8_t slave = transaction.address >> 1;
-    const bool device_answers = !settings_.no_device && (slave == GSENSOR_SLAVE || slave == EEPROM_SLAVE);
-    if (!device_answers || settings_.nacked_commands.test(transaction.command)) {
+    const bool device_answers = !faults.no_device && (slave == GSENSOR_SLAVE || slave == EEPROM_SLAVE);
+    const bool refused = settings_.nacked_commands.test(transaction.command) ||
+                         (faults.refused_command != 0 && faults.refused_command == transaction.command);
+    if (!device_answers || refused) {
         flags_ |= SMB_STATUS_DEVICE_ERROR;
         return;
     }
@@ -138,7 +165,7 @@ void HostControllerModel::complete(const Transaction& transaction, int64_t end_n
     } else {
         transfer_eeprom(transaction);
     }
-    if (!settings_.no_done) {
+    if (!faults.no_done) {
         flags_ |= SMB_STATUS_DONE;
     }
 }
@@ -186,7 +213,8 @@ void HostControllerModel::transfer_eeprom(const Transaction& transaction) {
 }
 
 HostControllerModel::State HostControllerModel::state() const {
-    return State{running_, flags_, control_, command_, address_, data0_, data1_};
+    return State{running_, flags_, control_, command_, address_, data0_, data1_,
+                 ended_transactions_, hold_pending_, held_until_ns_};
 }
 
 void HostControllerModel::restore(const State& state) {
@@ -197,6 +225,9 @@ void HostControllerModel::restore(const State& state) {
     address_ = state.address;
     data0_ = state.data0;
     data1_ = state.data1;
+    ended_transactions_ = state.ended_transactions;
+    hold_pending_ = state.hold_pending;
+    held_until_ns_ = state.held_until_ns;
 }
 
 }  // namespace halvik::sim

@@ -50,7 +50,20 @@ public:
     State state() const;
     void restore(const State& state);
 
+<<<<<<< HEAD
 private:
+=======
+    // The faults that hold at `now_ns`: the settings' own, and the chaos schedule's.
+    struct Faults {
+        bool stuck_busy;
+        bool no_done;
+        bool no_device;
+        bool bus_error;
+        uint8_t refused_command;  // the chaos schedule's; 0 when none
+    };
+    Faults faults_at(int64_t now_ns) const;
+
+>>>>>>> health
     bool busy() const;
     void write_control(uint8_t value);
     void start(uint8_t protocol);
@@ -70,6 +83,11 @@ private:
     uint8_t address_ = 0;
     uint8_t data0_ = 0;
     uint8_t data1_ = 0;
+    uint32_t ended_transactions_ = 0;
+    // bus_held: the N-th transaction has ended and its flags are not yet cleared;
+    // once they are, another master has the bus until held_until_ns_.
+    bool hold_pending_ = false;
+    int64_t held_until_ns_ = 0;
 };
 
 }  // namespace halvik::sim

@@ -82,6 +82,9 @@ bool PortIoSimulator::configure(std::string_view text) {
         // Let a running transaction finish under the settings it started with.
         host_.catch_up();
         apply_settings(*change, settings_);
+        if (change->chaos) {
+            settings_.chaos->start_quietly(clock_.now_ns());
+        }
         settings_changed_ = true;
         host_.raise_flags(change->stale_status);
     }

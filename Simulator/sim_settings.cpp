@@ -11,6 +11,9 @@ namespace {
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint32_t MAX_BUS_KHZ = 100000;  // far beyond any SMBus; keeps the arithmetic sane
+constexpr uint32_t MAX_FAULT_MS = 3600000;  // an hour
+// Small enough that parsing cannot overflow before the bound is checked.
+constexpr uint64_t MAX_CHAOS_SEED = std::numeric_limits<uint64_t>::max() / 16;
 
 struct FlagItem {
     std::string_view name;
@@ -145,6 +148,46 @@ std::optional<std::pair<uint8_t, uint8_t>> parse_pin(std::string_view text) {
     return std::make_pair(*reg, *value);
 }
 
+std::optional<uint32_t> parse_fault_ms(std::string_view text) {
+    const auto ms = parse_unsigned(text, MAX_FAULT_MS);
+    if (!ms || *ms == 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*ms);
+}
+
+// SEED or SEED,PERIOD_MS.
+std::optional<ChaosSchedule> parse_chaos(std::string_view text) {
+    const size_t comma = text.find(',');
+    const auto seed = parse_unsigned(text.substr(0, comma), MAX_CHAOS_SEED);
+    if (!seed) {
+        return std::nullopt;
+    }
+    uint32_t period_ms = ChaosSchedule::DEFAULT_PERIOD_MS;
+    if (comma != std::string_view::npos) {
+        const auto period = parse_fault_ms(text.substr(comma + 1));
+        if (!period) {
+            return std::nullopt;
+        }
+        period_ms = *period;
+    }
+    return ChaosSchedule(*seed, period_ms);
+}
+
+// N:MS with N at least 1.
+std::optional<BusHold> parse_bus_hold(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto after = parse_unsigned(text.substr(0, colon), std::numeric_limits<uint32_t>::max());
+    const auto ms = parse_fault_ms(text.substr(colon + 1));
+    if (!after || *after == 0 || !ms) {
+        return std::nullopt;
+    }
+    return BusHold{static_cast<uint32_t>(*after), *ms};
+}
+
 // Adds one item to the change; false when it is malformed.
 bool parse_item(std::string_view name, std::optional<std::string_view> value, SettingsChange& change) {
     for (const FlagItem& item : FLAG_ITEMS) {
@@ -209,6 +252,14 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
         }
         change.bus_name = std::string(*value);
         return true;
+    }
+    if (name == "chaos") {
+        change.chaos = parse_chaos(*value);
+        return change.chaos.has_value();
+    }
+    if (name == "bus_held") {
+        change.bus_held = parse_bus_hold(*value);
+        return change.bus_held.has_value();
     }
     if (name == "log") {
         if (value->empty()) {
@@ -286,6 +337,12 @@ void apply_settings(const SettingsChange& change, SimSettings& settings) {
     }
     if (change.bus_khz) {
         settings.bus_khz = *change.bus_khz;
+    }
+    if (change.chaos) {
+        settings.chaos = change.chaos;
+    }
+    if (change.bus_held) {
+        settings.bus_held = change.bus_held;
     }
 }
 

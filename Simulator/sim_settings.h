@@ -2,6 +2,8 @@
 // parser of its text form "item;item=value;...".
 #pragma once
 
+#include "chaos_schedule.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -15,6 +17,13 @@ namespace halvik::sim {
 
 using AxisSamples = std::array<int16_t, 3>;  // X, Y, Z
 
+// Another master takes the bus for a while once the driver has cleared the
+// outcome flags of the transaction with this number.
+struct BusHold {
+    uint32_t after_transactions = 0;
+    uint32_t ms = 0;
+};
+
 struct SimSettings {
     bool driver_closed = false;
     bool stuck_busy = false;
@@ -27,6 +36,8 @@ struct SimSettings {
     std::optional<AxisSamples> fixed_axes;
     std::optional<uint32_t> bus_us;  // overrides the bit-time model when set
     uint32_t bus_khz;
+    std::optional<ChaosSchedule> chaos;
+    std::optional<BusHold> bus_held;
 
     SimSettings();
 };
@@ -48,6 +59,8 @@ struct SettingsChange {
     uint8_t stale_status = 0;  // host status flags to raise
     std::optional<std::string> log_path;
     std::optional<std::string> bus_name;  // the shared bus to join
+    std::optional<ChaosSchedule> chaos;
+    std::optional<BusHold> bus_held;
 };
 
 // No value when the text is malformed: an unknown item, a missing, surplus or

@@ -116,6 +116,6 @@ HICON CHalvik_Gsensor_UtilityDlg::OnQueryDragIcon()
 
 void CHalvik_Gsensor_UtilityDlg::OnDestroy()
 {
-    Default();
+    Default(); // the dialog manager's own handling, which never touches the library, follows
     Library_Release();
 }

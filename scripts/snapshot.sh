@@ -15,7 +15,8 @@ if ! "$build/wine-run" "$demo/halvik_demo_probe.exe" wait-live 60000; then
     echo "The dialog did not show live data within 60 s." >&2
     exit 1
 fi
-window="$(xdotool search --name '^Halvik_Gsensor_Utility$' | head -n 1)"
+# xdotool fails when it finds nothing; the root window is the fallback then.
+window="$(xdotool search --name '^Halvik_Gsensor_Utility$' 2>/dev/null | head -n 1 || true)"
 import -window "${window:-root}" "$shot"
 "$build/wine-run" "$demo/halvik_demo_probe.exe" close || true
 wait "$app" || true

@@ -58,6 +58,15 @@
  *   bus=NAME           join the shared bus NAME (1 to 64 letters, digits, '_',
  *                      '-', '.'), before the text's other items, which then
  *                      apply to the whole bus. Refused when it cannot be joined.
+ *   bus_held=N:MS      once the driver has cleared the done or error flag of the
+ *                      N-th transaction (N >= 1), another master holds the bus
+ *                      for MS ms: the host shows busy.
+ *   chaos=SEED[,P]     every P ms (default 3000) the bus switches, as the seed
+ *                      decides, among healthy, one axis register refused (device
+ *                      error), bus error, no done flag, no device and stuck busy.
+ *                      Periods are counted on the performance counter, so every
+ *                      process can tell which one holds; the rest of the current
+ *                      period and the next stay healthy.
  *   log=PATH           append one line per port access to the file PATH:
  *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
  *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and

@@ -42,24 +42,9 @@ void CDialog::BindControl(int controlId, CWnd& control)
 
 bool CDialog::OnInitDialog()
 {
-    UpdateData(false);
-    return true;
-}
-
-bool CDialog::UpdateData(bool saveAndValidate)
-{
-    CDataExchange exchange(*this, saveAndValidate);
+    CDataExchange exchange(*this);
     DoDataExchange(&exchange);
     return true;
-}
-
-LRESULT CDialog::Default()
-{
-    m_passingOn = m_current;
-    m_isPassingOn = true;
-    const LRESULT result = DefDlgProcA(m_hWnd, m_current.message, m_current.wParam, m_current.lParam);
-    m_isPassingOn = false;
-    return result;
 }
 
 int CDialog::MessageBox(const char* text, UINT type)
@@ -87,37 +72,29 @@ INT_PTR CALLBACK CDialog::DialogProcedure(HWND window, UINT message, WPARAM wPar
     if (dialog == nullptr)
         return FALSE;
 
-    const Message current{message, wParam, lParam};
-    if (dialog->IsBeingPassedOn(current)) {
-        // DefDlgProc asks this procedure first; declining lets it do the standard handling.
-        dialog->m_isPassingOn = false;
-        return FALSE;
-    }
-    const INT_PTR result = dialog->Dispatch(current);
+    const INT_PTR result = dialog->Dispatch(message, wParam, lParam);
     if (message == WM_NCDESTROY)
         dialog->Detach();
     return result;
 }
 
-INT_PTR CDialog::Dispatch(const Message& message)
+// FALSE hands the message to the dialog manager's standard handling: for unlisted
+// messages, and for those whose handler declined with Default().
+INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Handlers may run modal loops that dispatch further messages to this dialog.
-    const Message outer = m_current;
-    m_current = message;
+    const bool outerHandled = m_msgHandled;
+    m_msgHandled = true;
     INT_PTR result = FALSE;
-    if (message.message == WM_INITDIALOG) {
+    if (message == WM_INITDIALOG) {
         result = OnInitDialog() ? TRUE : FALSE;
-    } else if (const MessageEntry* entry = FindMessageEntry(GetMessageMap(), message.message, message.wParam)) {
-        result = entry->thunk(*this, message.wParam, message.lParam);
+    } else if (const MessageEntry* entry = FindMessageEntry(GetMessageMap(), message, wParam)) {
+        result = entry->thunk(*this, wParam, lParam);
     }
-    m_current = outer;
+    if (!m_msgHandled)
+        result = FALSE;
+    m_msgHandled = outerHandled;
     return result;
-}
-
-bool CDialog::IsBeingPassedOn(const Message& message) const
-{
-    return m_isPassingOn && m_passingOn.message == message.message && m_passingOn.wParam == message.wParam &&
-           m_passingOn.lParam == message.lParam;
 }
 
 void CDialog::Detach()

@@ -12,10 +12,9 @@ class CDialog;
 class CDataExchange
 {
 public:
-    CDataExchange(CDialog& dialog, bool saveAndValidate) : m_pDlgWnd(&dialog), m_bSaveAndValidate(saveAndValidate) {}
+    explicit CDataExchange(CDialog& dialog) : m_pDlgWnd(&dialog) {}
 
     CDialog* m_pDlgWnd;
-    bool m_bSaveAndValidate;
 };
 
 // Makes the wrapper drive the dialog's control with this id.
@@ -44,10 +43,10 @@ protected:
     // Runs for IDCANCEL: Esc, the close box or the system menu's Close.
     virtual void OnCancel() { EndDialog(IDCANCEL); }
 
-    bool UpdateData(bool saveAndValidate);
-
-    // Passes the message being handled on to the standard dialog handling.
-    LRESULT Default();
+    // Declines the message being handled, as a WTL handler does with SetMsgHandled(FALSE):
+    // the dialog procedure returns FALSE and the dialog manager gives the message its
+    // standard handling once the handler has returned.
+    void Default() { m_msgHandled = false; }
 
     // Modal, owned by this dialog, with the application title as caption.
     int MessageBox(const char* text, UINT type = MB_OK);
@@ -58,23 +57,13 @@ protected:
     static const MessageMap messageMap;
 
 private:
-    struct Message
-    {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-
     static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR Dispatch(const Message& message);
-    bool IsBeingPassedOn(const Message& message) const;
+    INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void Detach();
 
     UINT m_templateId;
     CWnd* m_parent;
-    Message m_current{};   // for Default()
-    Message m_passingOn{}; // re-entry from DefDlgProc that this dialog must decline
-    bool m_isPassingOn = false;
+    bool m_msgHandled = true; // of the message being handled; Default() clears it
     std::vector<CWnd*> m_boundControls;
 
     static const MessageEntry messageEntries[];

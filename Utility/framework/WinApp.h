@@ -25,9 +25,8 @@ public:
     // Caption of every message box of the program.
     const char* GetAppTitle() const { return m_appTitle.c_str(); }
 
-    // Remembered only: the program stores no settings.
-    void SetRegistryKey(const char* rootKey) { m_registryKey = rootKey; }
-    const std::string& GetRegistryKey() const { return m_registryKey; }
+    // The program stores no settings; kept so start-up reads as one sequence.
+    void SetRegistryKey(const char* /*rootKey*/) {}
 
     // Nothing here hosts ActiveX controls; kept so start-up reads as one sequence.
     void EnableControlContainer() {}
@@ -40,6 +39,5 @@ public:
 
 private:
     std::string m_appTitle;
-    std::string m_registryKey;
     static CWinAppEx* s_current;
 };

@@ -48,6 +48,31 @@ TEST(AxisDisplay, FailingAxisShowsQuestionMarkWhileTheOthersShowNumbersInTheSame
     EXPECT_EQ(AxisTexts(session), (Texts{"?", "-20", "30"}));
 }
 
+TEST(AxisDisplay, TimerTicksAboutEvery300Ms) {
+    // Ten periods between the first X read counted and the eleventh: 3 s by the
+    // timer, taken loosely because a loaded machine delays ticks.
+    constexpr size_t kIntervals = 10;
+    constexpr ULONGLONG kShortestMs = 2000;
+    constexpr ULONGLONG kLongestMs = 6000;
+    UtilitySession session("axes=1,2,3");
+    ASSERT_TRUE(StartsWorking(session));
+    auto xReads = [&](size_t mark) {
+        size_t count = 0;
+        for (const auto &event : session.Log().Since(mark).events) {
+            count += event.kind == LogEvent::Kind::Transaction && IsAxisRead(event.transaction) &&
+                     event.transaction.command == 0x32;
+        }
+        return count;
+    };
+    const size_t mark = session.Log().Mark();
+    ASSERT_TRUE(ui::WaitUntil([&] { return xReads(mark) >= 1; }, kWindowTimeoutMs)) << "no tick";
+    const ULONGLONG first = GetTickCount64();
+    ASSERT_TRUE(ui::WaitUntil([&] { return xReads(mark) >= kIntervals + 1; }, kLongestMs))
+        << "fewer than " << kIntervals << " more ticks in " << kLongestMs << " ms";
+    const ULONGLONG elapsed = GetTickCount64() - first;
+    EXPECT_GE(elapsed, kShortestMs) << kIntervals << " ticks came too fast";
+}
+
 TEST(AxisDisplay, OnlyTimerIdOneReadsTheAxes) {
     // No timer of its own runs in this state, so every tick is the test's.
     UtilitySession session("no_device");

@@ -87,6 +87,28 @@ TEST(RegisterMap, EveryRefreshRebuildsTheSameRowsFromItsOwnReads) {
     }
 }
 
+TEST(RegisterMap, EveryRegisterAfterTheDeviceIdFailingShowsInEveryRowButTheFirstTwo) {
+    std::string settings;
+    for (int reg = 29; reg <= 57; ++reg) {
+        settings += "nack_register=" + std::to_string(reg) + ";";
+    }
+    // POWER_CTL is among them, so the initialisation fails too; Refresh still reads.
+    UtilitySession session(settings);
+    ASSERT_TRUE(StartsWithMessage(session, ui::kInitializeFailed));
+    const size_t mark = session.Log().Mark();
+    ASSERT_TRUE(session.Press(ui::kRefreshButton).finished);
+    EXPECT_EQ(RegisterTraffic(session.Log().Since(mark).events), RefreshTraffic());
+
+    const auto rows = MapRows(session);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kMapRowCount));
+    for (int row = 0; row < kMapRowCount; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const char *value = row == 0 ? "E5 " : row == kReservedRow ? "" : "?";
+        EXPECT_EQ(rows[row], (std::vector<std::string>{kMapRows[row].num, kMapRows[row].name, kMapRows[row].type, value,
+                                                       kMapRows[row].description}));
+    }
+}
+
 TEST(RegisterMap, RefreshWithoutDriverStaysEmptyAndTouchesNoPort) {
     UtilitySession session("driver_closed");
     ASSERT_TRUE(StartsWithMessage(session, ui::kLoadLibraryFailed));

@@ -141,6 +141,31 @@ TEST(RegisterPanelWrite, RefusedByTheDeviceShowsTheFailureAfterItsTransaction) {
     EXPECT_EQ(RegisterTrafficSince(session, mark), Traffic{"write 1D=5A"});
 }
 
+TEST(DegradedPanel, ReadAndWriteEachTryToBindTheLibraryAnew) {
+    UtilitySession session("driver_closed");
+    ASSERT_TRUE(StartsWithMessage(session, ui::kLoadLibraryFailed));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        size_t mark = session.Log().Mark();
+        const ButtonOutcome read = session.Press(ui::kReadButton);
+        ASSERT_TRUE(read.finished);
+        EXPECT_FALSE(read.box.has_value());
+        EXPECT_EQ(session.Text(ui::kReadValueField), "?");
+        ParsedLog log = session.Log().Since(mark);
+        EXPECT_EQ(Describe(log.events), Traffic{"OPEN 0"}) << "the read did not try to bind";
+        EXPECT_EQ(log.portAccesses, 0u);
+
+        mark = session.Log().Mark();
+        const ButtonOutcome write = session.Press(ui::kWriteButton);
+        ASSERT_TRUE(write.box.has_value());
+        EXPECT_EQ(write.box->text, ui::kWriteFailed);
+        EXPECT_TRUE(write.finished);
+        log = session.Log().Since(mark);
+        EXPECT_EQ(Describe(log.events), Traffic{"OPEN 0"}) << "the write did not try to bind";
+        EXPECT_EQ(log.portAccesses, 0u);
+    }
+}
+
 // Typed values through the write button: valid text writes exactly its byte,
 // anything else writes nothing and says so.
 struct WriteTextCase {

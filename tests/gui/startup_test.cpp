@@ -23,8 +23,9 @@ using namespace halvik::gui;
 
 namespace {
 
-// Long enough for several ticks of the 300 ms axis timer, had it been started.
-constexpr DWORD kSeveralTimerPeriodsMs = 1200;
+// More than two periods of the 300 ms axis timer: had start-up started it, a
+// tick would show by then. The look ends at once if one does.
+constexpr DWORD kTimerWouldHaveTickedMs = 700;
 constexpr int kFirstMapRegister = 29;
 constexpr int kLastMapRegister = 57;
 
@@ -61,8 +62,20 @@ void ExpectDegradedDialog(const UtilitySession &session) {
     EXPECT_EQ(session.Text(ui::kReadValueField), "");
     EXPECT_EQ(MapHeadings(session), (std::vector<std::string>{"Num", "Name", "Type", "Value", "Description"}));
     EXPECT_TRUE(MapRows(session).empty());
-    Sleep(kSeveralTimerPeriodsMs);
-    EXPECT_EQ(AxisTexts(session), (std::vector<std::string>{"", "", ""})) << "the axis timer runs";
+    const std::vector<std::string> empty{"", "", ""};
+    EXPECT_FALSE(ui::WaitUntil([&] { return AxisTexts(session) != empty; }, kTimerWouldHaveTickedMs))
+        << "the axis timer runs: " << ::testing::PrintToString(AxisTexts(session));
+}
+
+// The lines of the port log that are port accesses ("W E000 FF", "R E000 01").
+std::vector<std::string> PortLines(const UtilitySession &session) {
+    std::vector<std::string> lines;
+    for (const std::string &line : session.Log().Lines()) {
+        if (line.rfind("W ", 0) == 0 || line.rfind("R ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 }  // namespace
@@ -171,6 +184,47 @@ TEST(DriverNotOpen, StartsDegradedAfterLoadLibraryFailedWithoutTouchingTheBus) {
     const ParsedLog log = session.Log().All();
     EXPECT_EQ(Describe(log.events), (std::vector<std::string>{"LOAD", "OPEN 0"}));
     EXPECT_EQ(log.portAccesses, 0u);
+}
+
+TEST(HostBusy, InitializeTimesOutAfterTheStatusResetAndTheDialogStartsDegraded) {
+    UtilitySession session("stuck_busy");
+    ASSERT_TRUE(StartsWithMessage(session, ui::kInitializeFailed));
+    ExpectDegradedDialog(session);
+    EXPECT_EQ(Describe(session.Log().All().events), (std::vector<std::string>{"LOAD", "OPEN 1"}));
+    // The reset, then the idle wait on the status port alone until its limit.
+    const std::vector<std::string> ports = PortLines(session);
+    ASSERT_GE(ports.size(), 2u);
+    EXPECT_EQ(ports.front(), "W E000 FF");
+    for (size_t i = 1; i < ports.size(); ++i) {
+        ASSERT_EQ(ports[i], "R E000 01") << "access " << i;
+    }
+}
+
+TEST(StartupWriteFailing, ShowsItsMessageThenStillReadsRefreshesAndStartsTheTimer) {
+    // Another master takes the bus for 1.5 s once the initialisation's write has
+    // ended: the start-up write finds the host busy past its 1 s limit.
+    UtilitySession session("bus_held=1:1500;axes=4,-5,6");
+    ASSERT_TRUE(StartsWithMessage(session, ui::kWriteFailed));
+    // POWER_CTL holds what the initialisation wrote: the start-up write never reached it.
+    EXPECT_EQ(session.Text(ui::kReadValueField), "08");
+    const auto rows = MapRows(session);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kMapRowCount));
+    EXPECT_EQ(rows[MapRowOfRegister(0x2D)][kMapValueColumn], "08 ");
+    EXPECT_TRUE(ui::WaitUntil(
+        [&] {
+            return AxisTexts(session) == std::vector<std::string>{"4", "-5", "6"};
+        },
+        kWindowTimeoutMs))
+        << "axis fields: " << ::testing::PrintToString(AxisTexts(session));
+
+    std::vector<std::string> expected = {"LOAD", "OPEN 1", "reset, write 2D=08"};
+    const std::vector<std::string> registers = StartupRegisterTraffic();
+    expected.insert(expected.end(), registers.begin() + 2, registers.end());  // from "read 2D" on
+    expected.push_back("read word 32");
+    std::vector<std::string> traffic = Describe(session.Log().All().events);
+    ASSERT_GE(traffic.size(), expected.size());
+    traffic.resize(expected.size());
+    EXPECT_EQ(traffic, expected);
 }
 
 TEST(DeviceNotAnswering, StartsDegradedAfterInitializeFailedAndRunsNoTimer) {

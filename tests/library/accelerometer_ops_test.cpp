@@ -9,7 +9,7 @@
 
 #include "Halvik_Gsensor.h"
 #include "accelerometer.h"
-#include "gsensor_constants.h"
+#include "expected_ports.h"
 #include "scripted_bus_lock.h"
 #include "scripted_host.h"
 

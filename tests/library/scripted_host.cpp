@@ -2,7 +2,7 @@
 
 #include <iomanip>
 
-#include "gsensor_constants.h"
+#include "expected_ports.h"
 
 namespace halvik_test {
 
@@ -37,7 +37,7 @@ int Scripted_Host::Status_Reads() const
 {
     int count = 0;
     for (const Port_Access &access : accesses_)
-        count += access.kind == Port_Access::READ && access.port == halvik::SMB_STATUS;
+        count += access.kind == Port_Access::READ && access.port == SMB_STATUS;
     return count;
 }
 
@@ -45,8 +45,7 @@ int Scripted_Host::Data_Reads() const
 {
     int count = 0;
     for (const Port_Access &access : accesses_)
-        count += access.kind == Port_Access::READ &&
-                 (access.port == halvik::SMB_DATA0 || access.port == halvik::SMB_DATA1);
+        count += access.kind == Port_Access::READ && (access.port == SMB_DATA0 || access.port == SMB_DATA1);
     return count;
 }
 
@@ -54,7 +53,7 @@ bool Scripted_Host::Read_Port(uint16_t port, uint16_t &value)
 {
     if (skip_reads_)
         return false;
-    if (port == halvik::SMB_STATUS) {
+    if (port == SMB_STATUS) {
         value = status_script_.front();
         if (status_script_.size() > 1)
             status_script_.pop_front();

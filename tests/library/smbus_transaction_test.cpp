@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Halvik_Gsensor.h"
-#include "gsensor_constants.h"
+#include "expected_ports.h"
 #include "scripted_host.h"
 #include "smbus_host.h"
 
@@ -133,7 +133,7 @@ TEST_P(Sequence_Failure, HostBusyBeforehandTouchesNothingButTheStatusPort)
     EXPECT_EQ(outcome.value, Untouched(GetParam()));
     EXPECT_TRUE(host.Writes().empty());
     EXPECT_EQ(host.Status_Reads(), int(host.Accesses().size()));
-    EXPECT_EQ(host.Last_Clock(), BUS_IDLE_TIMEOUT_MS);
+    EXPECT_EQ(host.Last_Clock(), IDLE_LIMIT_MS);
 }
 
 TEST_P(Sequence_Failure, HostBusyAfterTheStartReadsNoDataAndAcknowledgesNothing)
@@ -145,7 +145,7 @@ TEST_P(Sequence_Failure, HostBusyAfterTheStartReadsNoDataAndAcknowledgesNothing)
     EXPECT_EQ(outcome.value, Untouched(GetParam()));
     EXPECT_EQ(host.Data_Reads(), 0);
     EXPECT_EQ(host.Writes().back(), Write(SMB_CONTROL, GetParam() == Kind::READ_WORD ? 0x4C : 0x48));
-    EXPECT_EQ(host.Status_Reads(), 1 + int(BUS_XFER_TIMEOUT_MS));
+    EXPECT_EQ(host.Status_Reads(), 1 + int(XFER_LIMIT_MS));
 }
 
 TEST_P(Sequence_Failure, MissingDoneFlagIsATimeoutNotSuccess)

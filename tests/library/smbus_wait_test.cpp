@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gsensor_constants.h"
+#include "expected_ports.h"
 #include "scripted_host.h"
 #include "smbus_host.h"
 
@@ -31,7 +31,7 @@ TEST_P(Idle_Wait, EndsAsTheClockAndStatusSay)
     host.Script_Clock(c.clock);
     host.Script_Status(c.status);
     uint16_t status = 0xAA;
-    EXPECT_EQ(Wait_Host_Idle(host, BUS_IDLE_TIMEOUT_MS, status), c.idle);
+    EXPECT_EQ(Wait_Host_Idle(host, IDLE_LIMIT_MS, status), c.idle);
     EXPECT_EQ(host.Status_Reads(), c.status_reads);
     EXPECT_EQ(status, c.status.size() >= size_t(c.status_reads) ? c.status[c.status_reads - 1] : c.status.back());
     EXPECT_TRUE(host.Writes().empty());
@@ -55,9 +55,9 @@ TEST(Idle_Wait_Clock, StuckBusyGivesUpWhenTheLimitIsReached)
     host.Script_Clock({7000});
     host.Script_Status({0x01});
     uint16_t status;
-    EXPECT_FALSE(Wait_Host_Idle(host, BUS_XFER_TIMEOUT_MS, status));
-    EXPECT_EQ(host.Last_Clock(), 7000u + BUS_XFER_TIMEOUT_MS);
-    EXPECT_EQ(host.Status_Reads(), int(BUS_XFER_TIMEOUT_MS));
+    EXPECT_FALSE(Wait_Host_Idle(host, XFER_LIMIT_MS, status));
+    EXPECT_EQ(host.Last_Clock(), 7000u + XFER_LIMIT_MS);
+    EXPECT_EQ(host.Status_Reads(), int(XFER_LIMIT_MS));
 }
 
 TEST(Idle_Wait_Clock, MeasuresItsLimitAcrossTheWrapAround)
@@ -67,9 +67,9 @@ TEST(Idle_Wait_Clock, MeasuresItsLimitAcrossTheWrapAround)
     host.Script_Clock({start});
     host.Script_Status({0x01});
     uint16_t status;
-    EXPECT_FALSE(Wait_Host_Idle(host, BUS_IDLE_TIMEOUT_MS, status));
-    EXPECT_EQ(host.Last_Clock(), start + BUS_IDLE_TIMEOUT_MS);
-    EXPECT_EQ(host.Status_Reads(), int(BUS_IDLE_TIMEOUT_MS));
+    EXPECT_FALSE(Wait_Host_Idle(host, IDLE_LIMIT_MS, status));
+    EXPECT_EQ(host.Last_Clock(), start + IDLE_LIMIT_MS);
+    EXPECT_EQ(host.Status_Reads(), int(IDLE_LIMIT_MS));
 }
 
 TEST(Idle_Wait_Clock, IdleHostAfterTheWrapAroundIsSeen)
@@ -78,7 +78,7 @@ TEST(Idle_Wait_Clock, IdleHostAfterTheWrapAroundIsSeen)
     host.Script_Clock({0xFFFFFF00u, 0xFFFFFF00u, 0x000002E6u});  // 998 ms later
     host.Script_Status({0x01, 0x00});
     uint16_t status;
-    EXPECT_TRUE(Wait_Host_Idle(host, BUS_IDLE_TIMEOUT_MS, status));
+    EXPECT_TRUE(Wait_Host_Idle(host, IDLE_LIMIT_MS, status));
 }
 
 TEST(Idle_Wait_Skipped, SkippedReadOnTheFirstPassCountsAsIdle)
@@ -86,7 +86,7 @@ TEST(Idle_Wait_Skipped, SkippedReadOnTheFirstPassCountsAsIdle)
     Scripted_Host host;
     host.Skip_Reads();
     uint16_t status = 0x01;
-    EXPECT_TRUE(Wait_Host_Idle(host, BUS_IDLE_TIMEOUT_MS, status));
+    EXPECT_TRUE(Wait_Host_Idle(host, IDLE_LIMIT_MS, status));
     EXPECT_EQ(status, 0);
 }
 
@@ -109,7 +109,7 @@ TEST_P(Done_Wait, AcknowledgesTheDoneFlagOrGivesUpAfterMoreThanTheLimit)
     EXPECT_EQ(Wait_Host_Done(host), c.done);
     EXPECT_EQ(host.Status_Reads(), c.status_reads);
     if (c.done)
-        EXPECT_EQ(host.Writes(), std::vector<Port_Access>{Write(SMB_STATUS, SMB_STATUS_DONE)});
+        EXPECT_EQ(host.Writes(), std::vector<Port_Access>{Write(SMB_STATUS, 0x02)});
     else
         EXPECT_TRUE(host.Writes().empty());
 }
@@ -131,8 +131,8 @@ TEST(Done_Wait_Clock, NeverDoneRunsOutJustPastTheLimit)
     host.Script_Clock({40});
     host.Script_Status({0x00});
     EXPECT_FALSE(Wait_Host_Done(host));
-    EXPECT_EQ(host.Last_Clock(), 40u + BUS_DONE_TIMEOUT_MS + 1);
-    EXPECT_EQ(host.Status_Reads(), int(BUS_DONE_TIMEOUT_MS) + 1);
+    EXPECT_EQ(host.Last_Clock(), 40u + DONE_LIMIT_MS + 1);
+    EXPECT_EQ(host.Status_Reads(), int(DONE_LIMIT_MS) + 1);
 }
 
 TEST(Done_Wait_Clock, MeasuresItsLimitAcrossTheWrapAround)
@@ -142,7 +142,7 @@ TEST(Done_Wait_Clock, MeasuresItsLimitAcrossTheWrapAround)
     host.Script_Clock({start});
     host.Script_Status({0x00});
     EXPECT_FALSE(Wait_Host_Done(host));
-    EXPECT_EQ(host.Last_Clock(), start + BUS_DONE_TIMEOUT_MS + 1);
+    EXPECT_EQ(host.Last_Clock(), start + DONE_LIMIT_MS + 1);
 }
 
 TEST(Done_Wait_Skipped, SkippedReadsRunOutTheLimitWithoutWriting)

@@ -45,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"bus_khz=0x190", [](const SimSettings& s) { return s.bus_khz == 400u && !s.bus_us; }},
         GoodCase{"  no_done ; ;\tno_device ;", [](const SimSettings& s) { return s.no_done && s.no_device; }},
         GoodCase{"", [](const SimSettings& s) { return !s.no_done && s.bus_khz == DEFAULT_BUS_KHZ && !s.bus_us; }},
-        GoodCase{";;", [](const SimSettings& s) { return !s.driver_closed; }}));
+        GoodCase{";;", [](const SimSettings& s) { return !s.driver_closed && !s.chaos && !s.bus_held; }},
+        GoodCase{"chaos=42",
+                 [](const SimSettings& s) { return s.chaos && s.chaos->seed() == 42 && s.chaos->period_ms() == 3000; }},
+        GoodCase{"chaos=0x10,250",
+                 [](const SimSettings& s) { return s.chaos && s.chaos->seed() == 16 && s.chaos->period_ms() == 250; }},
+        GoodCase{"bus_held=1:1500", [](const SimSettings& s) {
+                     return s.bus_held && s.bus_held->after_transactions == 1 && s.bus_held->ms == 1500;
+                 }}));
 
 TEST(Settings, StaleStatusAndLogAreCarriedNotApplied) {
     const auto change = parse_settings("stale_status=0x04;stale_status=0x13;log=C:\\temp dir\\ports.txt ");
@@ -80,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            "bus_us=-1", "bus_us=4294967296", "stale_status=0x100", "log=",
                                            "no_done;bogus", "=5", "bus", "bus=", "bus=a b", "bus=a\\b",
                                            "bus=Global\\x", "bus=a/b",
-                                           "bus=bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+                                           "bus=bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+                                           "chaos", "chaos=", "chaos=x", "chaos=1,",
+                                           "chaos=1,0", "chaos=,100", "chaos=1,100,2", "chaos=-1",
+                                           "chaos=1,3600001", "bus_held=1", "bus_held=0:100", "bus_held=1:0",
+                                           "bus_held=:100", "bus_held=1:"));
 
 class Configure : public SimulatorTest {};
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ using OutFn = void (*)(int16_t, int16_t);
 using InpFn = int16_t (*)(int16_t);
 
 constexpr char SETTINGS_VARIABLE[] = "HALVIK_INPOUT_SIM";
+// Far beyond any modelled transaction or a probe's run, even on a loaded machine;
+// a fault then fails the test instead of hanging it until CTest gives up.
+constexpr ULONGLONG BUSY_LIMIT_MS = 5000;
+constexpr DWORD PROBE_LIMIT_MS = 30000;
 
 std::string exe_folder() {
     char path[MAX_PATH];
@@ -103,12 +108,17 @@ class StandInDll : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dll.complete()) << "inpoutx64.dll or one of its exports is missing"; }
 
-    // A byte-data read of the accelerometer on the real clock, polled to the end.
-    uint8_t read_register(uint8_t reg) {
+    // A byte-data read of the accelerometer on the real clock, polled to the
+    // end; nothing when the host stays busy past the limit.
+    std::optional<uint8_t> read_register(uint8_t reg) {
         dll.out32(port(0xE004), 0x3B);
         dll.out32(port(0xE003), reg);
         dll.out32(port(0xE002), 0x48);
+        const ULONGLONG start = GetTickCount64();
         while (dll.inp32(port(0xE000)) & 0x01) {
+            if (GetTickCount64() - start > BUSY_LIMIT_MS) {
+                return std::nullopt;
+            }
         }
         const auto value = static_cast<uint8_t>(dll.inp32(port(0xE005)));
         dll.out32(port(0xE000), 0x02);
@@ -123,7 +133,7 @@ TEST_F(StandInDll, DriverIsOpenByDefault) {
 }
 
 TEST_F(StandInDll, TransactionThroughTheEntryPoints) {
-    EXPECT_EQ(read_register(0x00), 0xE5);
+    EXPECT_EQ(read_register(0x00), std::optional<uint8_t>(0xE5));
     EXPECT_EQ(dll.inp32(port(0xE000)), 0);
 }
 
@@ -153,7 +163,7 @@ TEST_F(StandInDll, ConfigureResetAndPeek) {
     EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_WRITE), 72.5);
     EXPECT_EQ(dll.configure("no_device;bogus"), 0);
     EXPECT_EQ(dll.configure(nullptr), 0);
-    EXPECT_EQ(read_register(0x00), 0xE5);  // no_device was not applied
+    EXPECT_EQ(read_register(0x00), std::optional<uint8_t>(0xE5));  // no_device was not applied
     dll.reset();
     EXPECT_EQ(dll.peek(0x2D), 0x00);
     EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_WRITE), 290.0);
@@ -209,12 +219,16 @@ TEST(StandInEnvironment, ProcessEndWhileLoadedIsLoggedAsExit) {
         CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableA(SETTINGS_VARIABLE, nullptr);
     ASSERT_TRUE(started) << "cannot start " << command;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const DWORD waited = WaitForSingleObject(process.hProcess, PROBE_LIMIT_MS);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 98);
+    }
     DWORD exit_code = 99;
     GetExitCodeProcess(process.hProcess, &exit_code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the probe still ran after " << PROBE_LIMIT_MS << " ms";
     EXPECT_EQ(exit_code, 0u);
     EXPECT_THAT(read_lines(path), ElementsAre("LOAD", "OPEN 1", "EXIT"));
     DeleteFileA(path.c_str());
