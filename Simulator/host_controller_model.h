@@ -46,13 +46,14 @@ public:
     struct State {
         std::optional<Transaction> running;
         uint8_t flags, control, command, address, data0, data1;
+        uint32_t ended_transactions;
+        bool hold_pending;
+        int64_t held_until_ns;
     };
     State state() const;
     void restore(const State& state);
 
-<<<<<<< HEAD
 private:
-=======
     // The faults that hold at `now_ns`: the settings' own, and the chaos schedule's.
     struct Faults {
         bool stuck_busy;
@@ -63,7 +64,6 @@ private:
     };
     Faults faults_at(int64_t now_ns) const;
 
->>>>>>> health
     bool busy() const;
     void write_control(uint8_t value);
     void start(uint8_t protocol);

@@ -234,7 +234,7 @@ TEST_P(Bus_Lock_Hold, SpansTheWholeBusWorkAndIsReleasedOnce)
         GetParam().arrange(host);
         op.run(host, lock);
         ASSERT_FALSE(host.Accesses().empty());
-        EXPECT_EQ(lock.Waits(), (std::vector<uint32_t>{BUS_LOCK_TIMEOUT_MS}));
+        EXPECT_EQ(lock.Waits(), (std::vector<uint32_t>{LOCK_LIMIT_MS}));
         EXPECT_EQ(lock.Taken_At(), (std::vector<size_t>{0}));
         EXPECT_EQ(lock.Released_At(), (std::vector<size_t>{host.Accesses().size()}));
         EXPECT_EQ(lock.Holds(), 0);

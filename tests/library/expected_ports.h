@@ -18,6 +18,7 @@ constexpr uint16_t SMB_DATA1 = 0xE006;
 constexpr uint32_t IDLE_LIMIT_MS = 1000;
 constexpr uint32_t XFER_LIMIT_MS = 5000;
 constexpr uint32_t DONE_LIMIT_MS = 1000;
+constexpr uint32_t LOCK_LIMIT_MS = 1000;  // the wait for another SMBus user's hold
 
 }  // namespace halvik_test
 
