@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            "nack_register=12a", "nack_register=1 2", "register=1",
                                            "register=1:", "register=:5", "register=1:256", "register=256:1",
                                            "axes=1,2", "axes=1,2,3,4", "axes=1,,3", "axes=32768,0,0",
-                                           "axes=-32769,0,0", "axes=--1,0,0", "bus_khz=0", "bus_khz=",
+                                           "axes=-32769,0,0", "axes=--1,0,0",
+                                           "axes=- 1,0,0", "axes=1,-\t2,3", "bus_khz=0", "bus_khz=",
                                            "bus_us=-1", "bus_us=4294967296", "stale_status=0x100", "log=",
                                            "no_done;bogus", "=5"));
 
