@@ -1,7 +1,7 @@
 // Every accelerometer operation over a host and clock scripted from the fuzz
 // input: status values, data values, skipped reads and clock steps. Once the
-// input is used up the status repeats and the clock advances 1 ms per read, so
-// every wait ends. Each call is checked against the bus protocol as written
+// input is used up the status repeats and the clock advances at least 1 ms per
+// read (a power of two the input chose), so every wait ends. Each call is checked against the bus protocol as written
 // here, with the port numbers and access rules spelled out independently.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -71,8 +71,8 @@ struct Access {
 // The host and the clock behind the port seam, recording every access.
 class Fuzz_Host final : public halvik::Port_Seam {
 public:
-    Fuzz_Host(Script& script, bool bound, bool lossy)
-        : script_(script), bound_(bound), lossy_(lossy), now_(script.Word32())
+    Fuzz_Host(Script& script, bool bound, bool lossy, uint64_t final_step_ms)
+        : script_(script), bound_(bound), lossy_(lossy), final_step_ms_(final_step_ms), now_(script.Word32())
     {
     }
 
@@ -102,7 +102,7 @@ public:
     uint32_t Now_Ms() override
     {
         if (clock_reads_ > 0) {
-            uint64_t step = 1;
+            uint64_t step = final_step_ms_;
             if (!script_.Used_Up()) {
                 // Small steps, and steps large enough to reach a limit in a few reads.
                 const uint8_t b = script_.Byte();
@@ -127,6 +127,7 @@ private:
     Script& script_;
     bool bound_;
     bool lossy_;
+    uint64_t final_step_ms_;
     uint64_t now_;  // unwrapped, so elapsed time is plain subtraction here
     uint64_t clock_reads_ = 0;
     uint16_t last_status_ = 0;
@@ -347,9 +348,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = script.Byte();
     const bool bound = (mode & 0x80) == 0;
     const bool lossy = (mode & 0x40) != 0;  // reads may be skipped, as when the binding is lost
+    const uint64_t final_step_ms = uint64_t{1} << (mode & 0x07);
     Call call{static_cast<Operation>(script.In_Range<int>(0, static_cast<int>(Operation::COUNT) - 1)),
               script.Byte(), script.Byte()};
-    Fuzz_Host host(script, bound, lossy);
+    Fuzz_Host host(script, bound, lossy, final_step_ms);
     Run(call, host);
     Check_Call(call, host, bound);
     return 0;
