@@ -36,7 +36,7 @@ constexpr uint64_t DONE_LIMIT_MS = 1000;
 
 void Fail(const char* what)
 {
-    std::fprintf(stderr, "property violated: %s\n", what);
+    (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
     std::abort();
 }
 

@@ -38,7 +38,7 @@ constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
 void Check(bool holds, const char* what)
 {
     if (!holds) {
-        std::fprintf(stderr, "property violated: %s\n", what);
+        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
         std::abort();
     }
 }

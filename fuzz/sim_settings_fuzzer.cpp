@@ -25,7 +25,7 @@ using halvik::sim::PortIoSimulator;
 void Check(bool holds, const char* what)
 {
     if (!holds) {
-        std::fprintf(stderr, "property violated: %s\n", what);
+        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
         std::abort();
     }
 }
@@ -87,9 +87,9 @@ std::optional<uint64_t> Number(std::string_view text, uint64_t max)
         if (c >= '0' && c <= '9')
             digit = static_cast<uint64_t>(c - '0');
         else if (c >= 'a' && c <= 'f')
-            digit = static_cast<uint64_t>(c - 'a' + 10);
+            digit = static_cast<uint64_t>(c - 'a') + 10;
         else if (c >= 'A' && c <= 'F')
-            digit = static_cast<uint64_t>(c - 'A' + 10);
+            digit = static_cast<uint64_t>(c - 'A') + 10;
         if (digit >= base)
             return std::nullopt;
         value = value * base + digit;
