@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,14 @@
 #include <string_view>
 
 namespace {
+
+void Check(bool holds, const char* what)
+{
+    if (!holds) {
+        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
+        std::abort();
+    }
+}
 
 int HexValue(unsigned char c)
 {
@@ -82,15 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(exact.get(), data, size);
     const std::optional<uint8_t> byte = ParseWriteText(std::string_view(exact.get(), size));
     const std::optional<uint8_t> expected = ExpectedWriteByte(data, size);
-    if (byte.has_value() != expected.has_value() || (byte && *byte != *expected))
-        std::abort();
+    Check(byte.has_value() == expected.has_value(), "accepted other than by the rule");
+    Check(!byte || *byte == *expected, "an accepted text yields another byte");
 
     // The same text terminated right after its last byte.
     const std::unique_ptr<char[]> terminated(new char[size + 1]);
     if (size != 0)
         std::memcpy(terminated.get(), data, size);
     terminated[size] = '\0';
-    if (static_cast<uint32_t>(ParseHexText(terminated.get())) != ExpectedHexSum(data, size))
-        std::abort();
+    Check(static_cast<uint32_t>(ParseHexText(terminated.get())) == ExpectedHexSum(data, size),
+          "the digit sum differs");
     return 0;
 }

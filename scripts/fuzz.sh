@@ -67,7 +67,8 @@ for name in "${targets[@]}"; do
     work="$build/fuzz-runs/$name"
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")
     if [ "$(cat "$work/rc")" -ne 0 ]; then
-        echo "$name: FAILED (exit $(cat "$work/rc")); input kept as $(ls "$work"/finding-* 2>/dev/null | head -1)"
+        finding=$(ls "$work"/finding-* 2>/dev/null | head -n 1 || true)
+        echo "$name: FAILED (exit $(cat "$work/rc")); to see it again: $build/$name ${finding:-<no input kept>}"
         grep -E -m 20 'property violated|ERROR|runtime error|SUMMARY|^ +#[0-9]+ ' "$work/log" || tail -n 20 "$work/log"
         failed=1
     else
