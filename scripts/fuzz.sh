@@ -11,6 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALVIK_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${HALVIK_FUZZ_SECONDS:-20}"
 jobs=2  # the whole machine: this stage never runs beside the timed Wine tests
+# Our folders whose sources clang-tidy checks; the test programs are left out.
+tidy_dirs="DLL_source|Simulator|Utility|fuzz"
 stage_start=$SECONDS
 
 generator=()
@@ -78,11 +80,11 @@ done
 [ "$failed" -eq 0 ] || exit 1
 
 echo "== clang-tidy (bugprone-*, cert-*)"
-# Our own sources in the build; GoogleTest and the test programs are left out.
 mapfile -t sources < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-    grep -E "^$root/(DLL_source|Simulator|Utility|fuzz)/" | sort -u)
+    grep -E "^$root/($tidy_dirs)/" | sort -u)
 if ! printf '%s\n' "${sources[@]}" |
     xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --config-file="$root/fuzz/clang-tidy.yaml" \
+        --header-filter="^$root/($tidy_dirs)/" \
         >"$build/clang-tidy.log" 2>/dev/null; then
     grep -E -A3 'warning:|error:' "$build/clang-tidy.log" || cat "$build/clang-tidy.log"
     echo "clang-tidy: findings above"
