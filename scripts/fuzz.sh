@@ -82,13 +82,24 @@ done
 echo "== clang-tidy (bugprone-*, cert-*)"
 mapfile -t sources < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
     grep -E "^$root/($tidy_dirs)/" | sort -u)
-if ! printf '%s\n' "${sources[@]}" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --config-file="$root/fuzz/clang-tidy.yaml" \
-        --header-filter="^$root/($tidy_dirs)/" \
-        >"$build/clang-tidy.log" 2>/dev/null; then
-    grep -E -A3 'warning:|error:' "$build/clang-tidy.log" || cat "$build/clang-tidy.log"
-    echo "clang-tidy: findings above"
-    exit 1
+# Its verdict depends only on these folders' files, the flags, the settings and
+# the tool, so an unchanged tree that passed once is not checked again.
+tidy_key=$( (clang-tidy --version; cat "$root/fuzz/clang-tidy.yaml" "$build/compile_commands.json"
+    find "$root" -path "$root/build" -prune -o -type f -regextype posix-extended \
+        -regex "^$root/($tidy_dirs)/.*\.(c|cc|cpp|h|hpp)$" -print0 | sort -z | xargs -0 cat) | sha256sum)
+if [ -f "$build/clang-tidy.passed" ] && [ "$(cat "$build/clang-tidy.passed")" = "$tidy_key" ]; then
+    echo "clang-tidy: ${#sources[@]} sources, unchanged since they last passed"
+else
+    rm -f "$build/clang-tidy.passed"
+    if ! printf '%s\n' "${sources[@]}" |
+        xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --config-file="$root/fuzz/clang-tidy.yaml" \
+            --header-filter="^$root/($tidy_dirs)/" \
+            >"$build/clang-tidy.log" 2>/dev/null; then
+        grep -E -A3 'warning:|error:' "$build/clang-tidy.log" || cat "$build/clang-tidy.log"
+        echo "clang-tidy: findings above"
+        exit 1
+    fi
+    echo "$tidy_key" >"$build/clang-tidy.passed"
+    echo "clang-tidy: ${#sources[@]} sources, no finding"
 fi
-echo "clang-tidy: ${#sources[@]} sources, no finding"
 echo "== native stage passed in $((SECONDS - stage_start)) s"
