@@ -5,7 +5,9 @@
 // - a start the host refuses (busy, or a device error standing) starts nothing
 //   and changes no flag, no port and no device register;
 // - the status holds no bit above the four flags and busy; a kill ends
-//   busy at once unless the host is stuck; read-only registers never change.
+//   busy at once unless the host is stuck; DEVID never changes;
+// - while the device measures, each axis sample lies within what its data
+//   format holds: 10 bits, or 10 + range bits in full resolution.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "accelerometer_model.h"
@@ -26,6 +28,11 @@ using halvik::sim::Clock;
 using halvik::sim::HostControllerModel;
 using halvik::sim::SimSettings;
 
+constexpr uint8_t REG_BW_RATE = 0x2C;
+constexpr uint8_t REG_POWER_CTL = 0x2D;
+constexpr uint8_t REG_DATA_FORMAT = 0x31;
+constexpr uint8_t REG_DATAX0 = 0x32;
+constexpr uint8_t MEASURE = 0x08;
 constexpr uint8_t STATUS = 0;
 constexpr uint8_t CONTROL = 2;
 constexpr uint8_t BUSY = 0x01;
@@ -68,6 +75,22 @@ Snapshot Take(HostControllerModel& host, AccelerometerModel& device, int64_t now
     return snapshot;
 }
 
+void Check_Samples(AccelerometerModel& device, int64_t now)
+{
+    if ((device.read(REG_POWER_CTL, now) & MEASURE) == 0)
+        return;
+    const uint8_t format = device.read(REG_DATA_FORMAT, now);
+    const int bits = (format & 0x08) != 0 ? 10 + (format & 0x03) : 10;
+    const int limit = 1 << (bits - 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        const int low = device.read(REG_DATAX0 + 2 * axis, now);
+        const int high = device.read(REG_DATAX0 + 2 * axis + 1, now);
+        const int word = high * 256 + low;
+        const int sample = word >= 0x8000 ? word - 0x10000 : word;
+        Check(sample >= -limit && sample < limit, "a sample outside its data format");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -96,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     device.power_on(clock.now);
     HostControllerModel host(clock, settings, device);
     host.power_on();
+    if (faults & 0x80) {
+        // Measuring already, at a rate and format of the input's choosing.
+        device.write(REG_BW_RATE, input.ConsumeIntegral<uint8_t>(), clock.now);
+        device.write(REG_DATA_FORMAT, input.ConsumeIntegral<uint8_t>(), clock.now);
+        device.write(REG_POWER_CTL, MEASURE, clock.now);
+    }
 
     std::optional<int64_t> last_start;  // the last control write carrying the start bit
     while (input.remaining_bytes() > 0) {
@@ -147,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         Check(device.read(0x00, clock.now) == 0xE5, "DEVID changed");
+        Check_Samples(device, clock.now);
     }
     return 0;
 }
