@@ -3,6 +3,8 @@
 // input is used up the status repeats and the clock advances at least 1 ms per
 // read (a power of two the input chose), so every wait ends. Each call is checked against the bus protocol as written
 // here, with the port numbers and access rules spelled out independently.
+// FuzzedDataProvider takes integers from the end of the input: a seed lists its
+// decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>

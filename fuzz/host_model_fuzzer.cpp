@@ -8,6 +8,8 @@
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
 //   format holds: 10 bits, or 10 + range bits in full resolution.
+// FuzzedDataProvider takes integers from the end of the input: a seed lists its
+// decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "accelerometer_model.h"
