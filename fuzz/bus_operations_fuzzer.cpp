@@ -1,8 +1,9 @@
 // Every accelerometer operation over a host and clock scripted from the fuzz
 // input: status values, data values, skipped reads and clock steps. Once the
 // input is used up the status repeats and the clock advances at least 1 ms per
-// read (a power of two the input chose), so every wait ends. Each call is checked against the bus protocol as written
-// here, with the port numbers and access rules spelled out independently.
+// read (a power of two the input chose), so every wait ends. Each call is
+// checked against the bus protocol as written here, with the port numbers and
+// access rules spelled out independently.
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
