@@ -208,23 +208,28 @@ Observed Probe(PortIoSimulator& sim, Fake_Clock& clock)
         seen.bytes.push_back(sim.peek_register(static_cast<uint8_t>(reg)));
     // Start measuring, then a byte-data read of every command and a word read
     // of every axis, each given far more than its bus time.
-    auto transaction = [&](uint8_t address, uint8_t command, uint8_t data0, uint8_t control) {
-        sim.write_port(BASE + 4, address);
+    // The ports keep their values, so the probe writes only what changes.
+    auto transaction = [&](uint8_t command, uint8_t control, bool word) {
         sim.write_port(BASE + 3, command);
-        sim.write_port(BASE + 5, data0);
         sim.write_port(BASE + 2, control);
         clock.Advance_Ms(20);
-        seen.bytes.push_back(sim.read_port(BASE));
+        const uint8_t status = sim.read_port(BASE);
+        seen.bytes.push_back(status);
         seen.bytes.push_back(sim.read_port(BASE + 5));
-        seen.bytes.push_back(sim.read_port(BASE + 6));
-        sim.write_port(BASE + 2, 0x02);  // kill whatever still runs
+        if (word)
+            seen.bytes.push_back(sim.read_port(BASE + 6));
+        if (status & 0x01)
+            sim.write_port(BASE + 2, 0x02);  // kill what still runs
         sim.write_port(BASE, 0xFF);
     };
-    transaction(0x3A, 0x2D, 0x08, 0x48);
+    sim.write_port(BASE + 4, 0x3A);
+    sim.write_port(BASE + 5, 0x08);
+    transaction(0x2D, 0x48, false);
+    sim.write_port(BASE + 4, 0x3B);
     for (int command = 0; command < 256; ++command)
-        transaction(0x3B, static_cast<uint8_t>(command), 0, 0x48);
+        transaction(static_cast<uint8_t>(command), 0x48, false);
     for (uint8_t first : {0x32, 0x34, 0x36})
-        transaction(0x3B, first, 0, 0x4C);
+        transaction(first, 0x4C, true);
     return seen;
 }
 
