@@ -40,6 +40,7 @@ void AccelerometerModel::power_on(int64_t now_ns) {
     sample_index_ = -1;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): register then time, as in every model call
 uint8_t AccelerometerModel::read(int reg, int64_t now_ns) {
     if (reg < 0 || reg >= GSENSOR_REGISTER_COUNT) {
         return 0;
@@ -61,6 +62,7 @@ uint8_t AccelerometerModel::read(int reg, int64_t now_ns) {
     return registers_[static_cast<size_t>(reg)];
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): register, value, time, as in every model call
 void AccelerometerModel::write(int reg, uint8_t value, int64_t now_ns) {
     if (reg < 0 || reg >= GSENSOR_REGISTER_COUNT || is_read_only(reg) ||
         settings_.pinned_registers[static_cast<size_t>(reg)]) {

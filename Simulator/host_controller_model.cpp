@@ -21,6 +21,7 @@ void HostControllerModel::power_on() {
     held_until_ns_ = 0;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): port then value, as Out32 takes them
 void HostControllerModel::write(uint8_t offset, uint8_t value) {
     catch_up();
     switch (offset) {

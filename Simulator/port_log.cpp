@@ -6,8 +6,9 @@ namespace halvik::sim {
 
 std::string format_port_access(char direction, uint16_t port, uint8_t value) {
     char line[16];
-    std::snprintf(line, sizeof line, "%c %04X %02X", direction, static_cast<unsigned>(port),
-                  static_cast<unsigned>(value));
+    // Nine characters always fit, so the length it returns tells nothing.
+    (void)std::snprintf(line, sizeof line, "%c %04X %02X", direction, static_cast<unsigned>(port),
+                        static_cast<unsigned>(value));
     return line;
 }
 

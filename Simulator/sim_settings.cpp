@@ -90,6 +90,10 @@ std::optional<int16_t> parse_sample(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (negative) {
         text.remove_prefix(1);
+        // The sign belongs to the number: "- 5" is not one.
+        if (!text.empty() && is_blank(text.front())) {
+            return std::nullopt;
+        }
     }
     const auto magnitude = parse_unsigned(text, 0x8000);
     if (!magnitude || (!negative && *magnitude > 0x7FFF)) {

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever building and running under Wine needs and is missing.
+# Installs, from Debian's packages, whatever building and running under Wine, and the native
+# sanitizer and fuzz stage, need and is missing.
 set -euo pipefail
 
 packages=(
     cmake ninja-build
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     googletest
+    clang libclang-rt-14-dev clang-tidy
     wine wine64
     libcli11-dev nlohmann-json3-dev
     xvfb xauth xdotool imagemagick
-    llvm clang unzip
+    llvm unzip
 )
 
 missing=()

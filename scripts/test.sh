@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test under Wine, with a virtual display.
+# Builds everything and runs every test: the native sanitizer and fuzz stage
+# (scripts/fuzz.sh), then everything under Wine, with a virtual display.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALVIK_BUILD_DIR:-$root/build}"
 
 "$root/scripts/install-deps.sh"
+# Native first: fuzzing takes both cores and must not run beside the timed Wine tests.
+"$root/scripts/fuzz.sh"
 "$root/scripts/configure.sh" "$build"
 cmake --build "$build" --parallel "$(nproc)"
 "$build/wine-run"    # boots the build tree's Wine prefix once

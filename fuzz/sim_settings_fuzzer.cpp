@@ -1,0 +1,274 @@
+// The stand-in's settings text. Whether a text is accepted is checked against
+// a reader of the documented grammar written here. A refused text must leave
+// the stand-in exactly as it was, and an accepted one must act as its items
+// given one call at a time: both are compared by what the stand-in does
+// under the same probe on the same clock.
+#include "port_io_simulator.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using halvik::sim::Clock;
+using halvik::sim::LogSink;
+using halvik::sim::PortIoSimulator;
+
+void Check(bool holds, const char* what)
+{
+    if (!holds) {
+        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
+        std::abort();
+    }
+}
+
+class Fake_Clock final : public Clock {
+public:
+    int64_t now_ns() const override { return now_; }
+    void Advance_Ms(int64_t ms) { now_ += ms * 1000000; }
+
+private:
+    int64_t now_ = 1000000000;
+};
+
+class Null_Sink final : public LogSink {
+public:
+    void write_line(std::string_view) override {}
+};
+
+// A log whose path starts with '!' cannot be opened.
+std::unique_ptr<LogSink> Open_Log(const std::string& path)
+{
+    if (!path.empty() && path[0] == '!')
+        return nullptr;
+    return std::make_unique<Null_Sink>();
+}
+
+// ---- The grammar: items separated by ';', "name" or "name=value", blanks
+// around items and around each number ignored; numbers decimal or 0x-hex.
+
+bool Is_Blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && Is_Blank(text[begin]))
+        ++begin;
+    while (end > begin && Is_Blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::optional<uint64_t> Number(std::string_view text, uint64_t max)
+{
+    text = Trimmed(text);
+    uint64_t base = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        uint64_t digit = 16;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint64_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<uint64_t>(c - 'a') + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<uint64_t>(c - 'A') + 10;
+        if (digit >= base)
+            return std::nullopt;
+        value = value * base + digit;
+        if (value > max)
+            return std::nullopt;
+    }
+    return value;
+}
+
+bool Is_Sample(std::string_view text)
+{
+    text = Trimmed(text);
+    if (!text.empty() && text[0] == '-') {
+        text.remove_prefix(1);
+        return !text.empty() && !Is_Blank(text[0]) && Number(text, 0x8000).has_value();
+    }
+    return Number(text, 0x7FFF).has_value();
+}
+
+struct Item {
+    std::string_view text;
+    std::string_view name;
+    std::optional<std::string_view> value;
+};
+
+std::vector<Item> Items(std::string_view text)
+{
+    std::vector<Item> items;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(';', begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view item = Trimmed(text.substr(begin, end - begin));
+        if (!item.empty()) {
+            const size_t equals = item.find('=');
+            if (equals == std::string_view::npos)
+                items.push_back({item, item, std::nullopt});
+            else
+                items.push_back({item, Trimmed(item.substr(0, equals)), Trimmed(item.substr(equals + 1))});
+        }
+        begin = end + 1;
+    }
+    return items;
+}
+
+bool Item_Well_Formed(const Item& item)
+{
+    static constexpr std::array<std::string_view, 6> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
+                                                              "no_done",       "no_device",  "bus_error"};
+    for (const std::string_view flag : FLAGS)
+        if (item.name == flag)
+            return !item.value;
+    if (!item.value)
+        return false;
+    const std::string_view value = *item.value;
+    if (item.name == "nack_register" || item.name == "stale_status")
+        return Number(value, 0xFF).has_value();
+    if (item.name == "register") {
+        const size_t colon = value.find(':');
+        return colon != std::string_view::npos && Number(value.substr(0, colon), 0xFF) &&
+               Number(value.substr(colon + 1), 0xFF);
+    }
+    if (item.name == "axes") {
+        const size_t first = value.find(',');
+        const size_t second = first == std::string_view::npos ? first : value.find(',', first + 1);
+        return second != std::string_view::npos && value.find(',', second + 1) == std::string_view::npos &&
+               Is_Sample(value.substr(0, first)) && Is_Sample(value.substr(first + 1, second - first - 1)) &&
+               Is_Sample(value.substr(second + 1));
+    }
+    if (item.name == "bus_us")
+        return Number(value, 0xFFFFFFFFu).has_value();
+    if (item.name == "bus_khz") {
+        const std::optional<uint64_t> khz = Number(value, 100000);
+        return khz && *khz != 0;
+    }
+    if (item.name == "log")
+        return !value.empty();
+    return false;
+}
+
+bool Expected_Accepted(const std::vector<Item>& items)
+{
+    std::optional<std::string_view> log;
+    for (const Item& item : items) {
+        if (!Item_Well_Formed(item))
+            return false;
+        if (item.name == "log")
+            log = item.value;
+    }
+    // Only the last log named is opened.
+    return !log || (*log)[0] != '!';
+}
+
+// ---- What the stand-in does, as far as a driver can see it.
+
+struct Observed {
+    std::vector<uint8_t> bytes;
+    std::array<double, 3> bus_time_us{};
+
+    bool operator==(const Observed& other) const
+    {
+        return bytes == other.bytes && bus_time_us == other.bus_time_us;
+    }
+};
+
+Observed Probe(PortIoSimulator& sim, Fake_Clock& clock)
+{
+    constexpr uint16_t BASE = 0xE000;
+    Observed seen;
+    for (int32_t kind = 0; kind < 3; ++kind)
+        seen.bus_time_us[static_cast<size_t>(kind)] = sim.bus_time_us(kind);
+    seen.bytes.push_back(sim.is_driver_open() ? 1 : 0);
+    seen.bytes.push_back(sim.read_port(BASE));
+    for (int reg = 0; reg < 64; ++reg)
+        seen.bytes.push_back(sim.peek_register(static_cast<uint8_t>(reg)));
+    // Start measuring, then a byte-data read of every command and a word read
+    // of every axis, each given far more than its bus time.
+    // The ports keep their values, so the probe writes only what changes.
+    auto transaction = [&](uint8_t command, uint8_t control, bool word) {
+        sim.write_port(BASE + 3, command);
+        sim.write_port(BASE + 2, control);
+        clock.Advance_Ms(20);
+        const uint8_t status = sim.read_port(BASE);
+        seen.bytes.push_back(status);
+        seen.bytes.push_back(sim.read_port(BASE + 5));
+        if (word)
+            seen.bytes.push_back(sim.read_port(BASE + 6));
+        if (status & 0x01)
+            sim.write_port(BASE + 2, 0x02);  // kill what still runs
+        sim.write_port(BASE, 0xFF);
+    };
+    sim.write_port(BASE + 4, 0x3A);
+    sim.write_port(BASE + 5, 0x08);
+    transaction(0x2D, 0x48, false);
+    sim.write_port(BASE + 4, 0x3B);
+    for (int command = 0; command < 256; ++command)
+        transaction(static_cast<uint8_t>(command), 0x48, false);
+    for (uint8_t first : {0x32, 0x34, 0x36})
+        transaction(first, 0x4C, true);
+    return seen;
+}
+
+// Settings some runs start from, so a refusal has something to keep.
+constexpr std::array<std::string_view, 4> STARTING_POINTS = {
+    "",
+    "axes=1,-2,300;bus_us=0",
+    "nack_register=0x2D;register=0:0x12;bus_khz=400",
+    "no_done;stale_status=0x1e",
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string_view start = STARTING_POINTS[data[0] % STARTING_POINTS.size()];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    Fake_Clock clock;
+    PortIoSimulator sim(clock, Open_Log);
+    Check(sim.configure(start), "a starting point refused");
+    const bool accepted = sim.configure(text);
+    const std::vector<Item> items = Items(text);
+    Check(accepted == Expected_Accepted(items), "accepted other than by the grammar");
+
+    // The same start, then either nothing (refused) or the items one by one.
+    Fake_Clock reference_clock;
+    PortIoSimulator reference(reference_clock, Open_Log);
+    Check(reference.configure(start), "a starting point refused");
+    if (accepted) {
+        for (const Item& item : items) {
+            if (item.name == "log")
+                continue;  // only the last log is opened; logs do not change behaviour
+            Check(reference.configure(item.text), "an item of an accepted text refused alone");
+        }
+    }
+    Check(Probe(sim, clock) == Probe(reference, reference_clock),
+          accepted ? "an accepted text acts other than its items" : "a refused text changed the stand-in");
+    return 0;
+}
