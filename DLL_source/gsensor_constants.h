@@ -32,10 +32,10 @@ constexpr uint16_t SMB_DATA1 = SMB_BASE + 6;
 // SMB_STATUS bits. All but busy are cleared by writing a 1 into them.
 constexpr uint16_t SMB_STATUS_BUSY = 0x01;
 constexpr uint16_t SMB_STATUS_DONE = 0x02;
-constexpr uint16_t SMB_STATUS_DEV_ERR = 0x04;
-constexpr uint16_t SMB_STATUS_BUS_ERR = 0x08;
+constexpr uint16_t SMB_STATUS_DEVICE_ERROR = 0x04;
+constexpr uint16_t SMB_STATUS_BUS_ERROR = 0x08;
 constexpr uint16_t SMB_STATUS_FAILED = 0x10;
-constexpr uint16_t SMB_STATUS_ERRORS = SMB_STATUS_DEV_ERR | SMB_STATUS_BUS_ERR | SMB_STATUS_FAILED;
+constexpr uint16_t SMB_STATUS_ERRORS = SMB_STATUS_DEVICE_ERROR | SMB_STATUS_BUS_ERROR | SMB_STATUS_FAILED;
 constexpr uint16_t SMB_STATUS_OUTCOME = SMB_STATUS_DONE | SMB_STATUS_ERRORS;
 constexpr uint16_t SMB_STATUS_RESET_ALL = 0xFF;
 

@@ -25,26 +25,26 @@ void HostControllerModel::power_on() {
 void HostControllerModel::write(uint8_t offset, uint8_t value) {
     catch_up();
     switch (offset) {
-    case SMB_STATUS:
+    case SMB_OFFSET_STATUS:
         if (hold_pending_ && (flags_ & value & SMB_STATUS_WRITE_CLEAR) != 0) {
             hold_pending_ = false;
             held_until_ns_ = clock_.now_ns() + static_cast<int64_t>(settings_.bus_held->ms) * 1000000;
         }
         flags_ = static_cast<uint8_t>(flags_ & ~(value & SMB_STATUS_WRITE_CLEAR));
         break;
-    case SMB_CONTROL:
+    case SMB_OFFSET_CONTROL:
         write_control(value);
         break;
-    case SMB_COMMAND:
+    case SMB_OFFSET_COMMAND:
         command_ = value;
         break;
-    case SMB_ADDRESS:
+    case SMB_OFFSET_ADDRESS:
         address_ = value;
         break;
-    case SMB_DATA0:
+    case SMB_OFFSET_DATA0:
         data0_ = value;
         break;
-    case SMB_DATA1:
+    case SMB_OFFSET_DATA1:
         data1_ = value;
         break;
     default:
@@ -55,17 +55,17 @@ void HostControllerModel::write(uint8_t offset, uint8_t value) {
 uint8_t HostControllerModel::read(uint8_t offset) {
     catch_up();
     switch (offset) {
-    case SMB_STATUS:
+    case SMB_OFFSET_STATUS:
         return static_cast<uint8_t>(flags_ | (busy() ? SMB_STATUS_BUSY : 0));
-    case SMB_CONTROL:
+    case SMB_OFFSET_CONTROL:
         return control_;
-    case SMB_COMMAND:
+    case SMB_OFFSET_COMMAND:
         return command_;
-    case SMB_ADDRESS:
+    case SMB_OFFSET_ADDRESS:
         return address_;
-    case SMB_DATA0:
+    case SMB_OFFSET_DATA0:
         return data0_;
-    case SMB_DATA1:
+    case SMB_OFFSET_DATA1:
         return data1_;
     default:
         return 0;

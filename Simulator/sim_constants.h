@@ -9,12 +9,13 @@ namespace halvik::sim {
 // Host controller register block in I/O space.
 constexpr uint16_t SMB_BASE = 0xE000;
 constexpr uint16_t SMB_PORT_COUNT = 7;
-constexpr uint8_t SMB_STATUS = 0;   // offsets from SMB_BASE
-constexpr uint8_t SMB_CONTROL = 2;
-constexpr uint8_t SMB_COMMAND = 3;
-constexpr uint8_t SMB_ADDRESS = 4;
-constexpr uint8_t SMB_DATA0 = 5;
-constexpr uint8_t SMB_DATA1 = 6;
+// The ports' offsets from SMB_BASE: the models see offsets, the driver ports.
+constexpr uint8_t SMB_OFFSET_STATUS = 0;
+constexpr uint8_t SMB_OFFSET_CONTROL = 2;
+constexpr uint8_t SMB_OFFSET_COMMAND = 3;
+constexpr uint8_t SMB_OFFSET_ADDRESS = 4;
+constexpr uint8_t SMB_OFFSET_DATA0 = 5;
+constexpr uint8_t SMB_OFFSET_DATA1 = 6;
 
 constexpr uint8_t SMB_STATUS_BUSY = 0x01;
 constexpr uint8_t SMB_STATUS_DONE = 0x02;

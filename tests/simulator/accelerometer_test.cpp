@@ -56,11 +56,11 @@ TEST_F(Accelerometer, WordReadGivesRegisterAndItsSuccessor) {
 }
 
 TEST_F(Accelerometer, WordWriteStoresBothBytes) {
-    write(SMB_ADDRESS, ADDRESS_WRITE);
-    write(SMB_COMMAND, 0x1E);
-    write(SMB_DATA0, 0x34);
-    write(SMB_DATA1, 0x12);
-    write(SMB_CONTROL, START_WORD_DATA);
+    write(SMB_OFFSET_ADDRESS, ADDRESS_WRITE);
+    write(SMB_OFFSET_COMMAND, 0x1E);
+    write(SMB_OFFSET_DATA0, 0x34);
+    write(SMB_OFFSET_DATA1, 0x12);
+    write(SMB_OFFSET_CONTROL, START_WORD_DATA);
     finish();
     EXPECT_EQ(sim.peek_register(0x1E), 0x34);
     EXPECT_EQ(sim.peek_register(0x1F), 0x12);

@@ -112,19 +112,19 @@ TEST_F(ChaosOnTheBus, EachPeriodShowsTheFaultTheScheduleGivesIt) {
             break;
         case ChaosState::NoDone:
             EXPECT_EQ(status_after, 0);
-            EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+            EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
             break;
         case ChaosState::StuckBusy:
             EXPECT_EQ(status_after, SMB_STATUS_BUSY);
             break;
         }
-        write(SMB_STATUS, SMB_STATUS_WRITE_CLEAR);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
         if (period.state == ChaosState::AxisRefused) {
             // Only that axis: the next axis's register still answers.
             start_byte_read(static_cast<uint8_t>(period.refused_register == REG_DATAX0 + 4 ? REG_DATAX0 : reg + 2));
             clock.advance_us(WELL_PAST_US);
             EXPECT_EQ(status(), SMB_STATUS_DONE);
-            write(SMB_STATUS, SMB_STATUS_WRITE_CLEAR);
+            write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
         }
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(CHAOS_STATE_COUNT)) << "pick a seed that shows every state";
@@ -163,7 +163,7 @@ TEST_F(BusHeld, TheHostShowsBusyForTheTimeAfterTheNthTransactionIsAcknowledged) 
     start_byte_read(REG_DEVID);
     clock.advance_s(1);
     EXPECT_EQ(status(), SMB_STATUS_DONE) << "the hold must wait for the driver";
-    write(SMB_STATUS, SMB_STATUS_DONE);
+    write(SMB_OFFSET_STATUS, SMB_STATUS_DONE);
 
     start_byte_read(REG_POWER_CTL);  // refused while the bus is held
     clock.advance_ns(50 * NS_PER_MS - 1);

@@ -16,8 +16,8 @@ TEST_F(Faults, StuckBusyHoldsBusyAndRunsNothing) {
     configure("stuck_busy");
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
     start_byte_write(REG_POWER_CTL, POWER_CTL_MEASURE);
-    write(SMB_CONTROL, SMB_CONTROL_KILL);
-    write(SMB_STATUS, 0xFF);
+    write(SMB_OFFSET_CONTROL, SMB_CONTROL_KILL);
+    write(SMB_OFFSET_STATUS, 0xFF);
     clock.advance_s(60);
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
     EXPECT_EQ(sim.peek_register(REG_POWER_CTL), 0);
@@ -28,7 +28,7 @@ TEST_F(Faults, NeverFinishStaysBusyUntilKilled) {
     start_byte_read(REG_DEVID);
     clock.advance_s(60);
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
-    write(SMB_CONTROL, SMB_CONTROL_KILL);
+    write(SMB_OFFSET_CONTROL, SMB_CONTROL_KILL);
     EXPECT_EQ(status(), SMB_STATUS_FAILED);
 }
 
@@ -37,7 +37,7 @@ TEST_F(Faults, NoDoneEndsWithNoFlagButMovesTheData) {
     start_byte_read(REG_DEVID);
     clock.advance_us(BYTE_READ_US);
     EXPECT_EQ(status(), 0);
-    EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 struct ErrorCase {
@@ -52,14 +52,14 @@ class TransactionOutcome : public SimulatorTest, public ::testing::WithParamInte
 TEST_P(TransactionOutcome, EndsWithTheExpectedFlagAfterTheBusTime) {
     const ErrorCase& c = GetParam();
     configure(c.settings);
-    write(SMB_DATA0, 0x77);
+    write(SMB_OFFSET_DATA0, 0x77);
     start_byte_read(c.reg, c.address);
     clock.advance_us(BYTE_READ_US - 1);
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
     clock.advance_us(1);
     EXPECT_EQ(status(), c.expected_status);
     if (c.expected_status != SMB_STATUS_DONE) {
-        EXPECT_EQ(read(SMB_DATA0), 0x77) << "a failed read leaves the data port alone";
+        EXPECT_EQ(read(SMB_OFFSET_DATA0), 0x77) << "a failed read leaves the data port alone";
     }
 }
 
@@ -96,11 +96,11 @@ TEST_F(Faults, DeviceErrorLeftSetRefusesTheNextStartAtOnce) {
     clock.advance_us(WELL_PAST_US);
     EXPECT_EQ(status(), SMB_STATUS_DEVICE_ERROR);
 
-    write(SMB_STATUS, SMB_STATUS_DEVICE_ERROR);
+    write(SMB_OFFSET_STATUS, SMB_STATUS_DEVICE_ERROR);
     start_byte_read(REG_DEVID);
     clock.advance_us(WELL_PAST_US);
     EXPECT_EQ(status(), SMB_STATUS_DONE);
-    EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 TEST_F(Faults, StaleDoneOrBusErrorDoesNotStopATransaction) {
@@ -109,7 +109,7 @@ TEST_F(Faults, StaleDoneOrBusErrorDoesNotStopATransaction) {
     EXPECT_EQ(status(), SMB_STATUS_BUSY | 0x0A);
     clock.advance_us(WELL_PAST_US);
     EXPECT_EQ(status(), 0x0A);
-    EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 TEST_F(Faults, StaleStatusSetsOnlyTheFlagBits) {

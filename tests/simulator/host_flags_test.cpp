@@ -16,7 +16,7 @@ class StatusWrite : public SimulatorTest, public ::testing::WithParamInterface<S
 TEST_P(StatusWrite, ClearsExactlyTheFlagsWrittenAsOne) {
     configure("stale_status=0x1E");
     ASSERT_EQ(status(), 0x1E);
-    write(SMB_STATUS, GetParam().written);
+    write(SMB_OFFSET_STATUS, GetParam().written);
     EXPECT_EQ(status(), GetParam().expected);
 }
 
@@ -30,17 +30,17 @@ INSTANTIATE_TEST_SUITE_P(HostFlags, StatusWrite,
 
 TEST_F(HostFlags, StatusWriteNeverClearsBusy) {
     start_byte_read(REG_DEVID);
-    write(SMB_STATUS, 0xFF);
+    write(SMB_OFFSET_STATUS, 0xFF);
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
 }
 
 TEST_F(HostFlags, StartBitReadsBackZeroAndTheProtocolStays) {
-    write(SMB_CONTROL, START_WORD_DATA);
-    EXPECT_EQ(read(SMB_CONTROL), SMB_PROTOCOL_WORD_DATA);
+    write(SMB_OFFSET_CONTROL, START_WORD_DATA);
+    EXPECT_EQ(read(SMB_OFFSET_CONTROL), SMB_PROTOCOL_WORD_DATA);
 }
 
 TEST_F(HostFlags, AddressCommandAndDataPortsHoldWhatWasWritten) {
-    const uint8_t offsets[] = {SMB_COMMAND, SMB_ADDRESS, SMB_DATA0, SMB_DATA1};
+    const uint8_t offsets[] = {SMB_OFFSET_COMMAND, SMB_OFFSET_ADDRESS, SMB_OFFSET_DATA0, SMB_OFFSET_DATA1};
     uint8_t value = 0xA1;
     for (uint8_t offset : offsets) {
         write(offset, value);
@@ -54,13 +54,13 @@ TEST_F(HostFlags, DoneAfterSuccessfulTransactionStaysUntilAcknowledged) {
     clock.advance_us(WELL_PAST_US);
     EXPECT_EQ(status(), SMB_STATUS_DONE);
     EXPECT_EQ(status(), SMB_STATUS_DONE);
-    write(SMB_STATUS, SMB_STATUS_DONE);
+    write(SMB_OFFSET_STATUS, SMB_STATUS_DONE);
     EXPECT_EQ(status(), 0);
 }
 
 TEST_F(HostFlags, KillEndsRunningTransactionWithFailedAndNoEffect) {
     start_byte_write(REG_POWER_CTL, POWER_CTL_MEASURE);
-    write(SMB_CONTROL, SMB_CONTROL_KILL);
+    write(SMB_OFFSET_CONTROL, SMB_CONTROL_KILL);
     EXPECT_EQ(status(), SMB_STATUS_FAILED);
     clock.advance_us(WELL_PAST_US);
     EXPECT_EQ(status(), SMB_STATUS_FAILED);
@@ -68,7 +68,7 @@ TEST_F(HostFlags, KillEndsRunningTransactionWithFailedAndNoEffect) {
 }
 
 TEST_F(HostFlags, KillOnIdleHostSetsNothing) {
-    write(SMB_CONTROL, SMB_CONTROL_KILL);
+    write(SMB_OFFSET_CONTROL, SMB_CONTROL_KILL);
     EXPECT_EQ(status(), 0);
 }
 
@@ -84,8 +84,8 @@ TEST_F(HostFlags, StartWhileBusyIsIgnored) {
 
 TEST_F(HostFlags, TransactionUsesThePortsLatchedAtStart) {
     start_byte_write(0x1E, 0x11);
-    write(SMB_COMMAND, 0x1F);
-    write(SMB_DATA0, 0x22);
+    write(SMB_OFFSET_COMMAND, 0x1F);
+    write(SMB_OFFSET_DATA0, 0x22);
     clock.advance_us(WELL_PAST_US);
     EXPECT_EQ(sim.peek_register(0x1E), 0x11);
     EXPECT_EQ(sim.peek_register(0x1F), 0x00);

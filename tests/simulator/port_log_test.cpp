@@ -25,7 +25,7 @@ TEST_F(PortLogging, RecordsEveryAccessInOrderWithTheValueSeen) {
     status();
     clock.advance_us(WELL_PAST_US);
     status();
-    read(SMB_DATA0);
+    read(SMB_OFFSET_DATA0);
     sim.write_port(0x0378, 0x41);
     sim.read_port(0x0378);
     EXPECT_THAT(log.lines, ElementsAre("OPEN 1", "W E004 3B", "W E003 00", "W E002 48", "R E000 01", "R E000 02",

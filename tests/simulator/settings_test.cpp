@@ -118,7 +118,7 @@ TEST_F(Configure, ItemsAddUpOverCalls) {
         start_byte_read(reg);
         clock.advance_us(WELL_PAST_US);
         EXPECT_EQ(status(), SMB_STATUS_DEVICE_ERROR) << "register " << int(reg);
-        write(SMB_STATUS, SMB_STATUS_DEVICE_ERROR);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_DEVICE_ERROR);
     }
 }
 

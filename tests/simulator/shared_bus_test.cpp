@@ -29,18 +29,18 @@ public:
     Driver(PortIoSimulator& sim, FakeClock& clock) : sim_(sim), clock_(clock) {}
 
     void write_byte(uint8_t address, uint8_t command, uint8_t value) {
-        out(SMB_ADDRESS, address);
-        out(SMB_COMMAND, command);
-        out(SMB_DATA0, value);
-        out(SMB_CONTROL, START_BYTE_DATA);
+        out(SMB_OFFSET_ADDRESS, address);
+        out(SMB_OFFSET_COMMAND, command);
+        out(SMB_OFFSET_DATA0, value);
+        out(SMB_OFFSET_CONTROL, START_BYTE_DATA);
         finish();
     }
     uint8_t read_byte(uint8_t address, uint8_t command) {
-        out(SMB_ADDRESS, address);
-        out(SMB_COMMAND, command);
-        out(SMB_CONTROL, START_BYTE_DATA);
+        out(SMB_OFFSET_ADDRESS, address);
+        out(SMB_OFFSET_COMMAND, command);
+        out(SMB_OFFSET_CONTROL, START_BYTE_DATA);
         clock_.advance_us(WELL_PAST_US);
-        const uint8_t value = in(SMB_DATA0);
+        const uint8_t value = in(SMB_OFFSET_DATA0);
         finish();
         return value;
     }
@@ -48,7 +48,7 @@ public:
     uint8_t in(uint8_t offset) { return sim_.read_port(SMB_BASE + offset); }
     void finish() {
         clock_.advance_us(WELL_PAST_US);
-        out(SMB_STATUS, SMB_STATUS_WRITE_CLEAR);
+        out(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
     }
 
 private:
@@ -84,11 +84,11 @@ TEST_F(Eeprom, FaultsForTheBusSilenceItTooAndResetRestoresThePattern) {
     Driver bus(sim, clock);
     bus.write_byte(EEPROM_WRITE, 0x80, 0x01);
     configure("no_device");
-    bus.out(SMB_ADDRESS, EEPROM_READ);
-    bus.out(SMB_COMMAND, 0x80);
-    bus.out(SMB_CONTROL, START_BYTE_DATA);
+    bus.out(SMB_OFFSET_ADDRESS, EEPROM_READ);
+    bus.out(SMB_OFFSET_COMMAND, 0x80);
+    bus.out(SMB_OFFSET_CONTROL, START_BYTE_DATA);
     clock.advance_us(WELL_PAST_US);
-    EXPECT_EQ(bus.in(SMB_STATUS), SMB_STATUS_DEVICE_ERROR);
+    EXPECT_EQ(bus.in(SMB_OFFSET_STATUS), SMB_STATUS_DEVICE_ERROR);
 
     sim.reset();
     EXPECT_EQ(sim.peek_eeprom(0x80), EepromModel::power_on_byte(0x80));
@@ -116,24 +116,24 @@ TEST_F(SharedBusTest, EveryJoinerSeesOneHostAndOneSetOfDevices) {
     EXPECT_EQ(bus_a.read_byte(EEPROM_READ, 0x07), 0xAB);
 
     // A transaction started by one is busy for the other.
-    bus_a.out(SMB_ADDRESS, ADDRESS_READ);
-    bus_a.out(SMB_COMMAND, REG_DEVID);
-    bus_a.out(SMB_CONTROL, START_BYTE_DATA);
-    EXPECT_EQ(bus_b.in(SMB_STATUS), SMB_STATUS_BUSY);
+    bus_a.out(SMB_OFFSET_ADDRESS, ADDRESS_READ);
+    bus_a.out(SMB_OFFSET_COMMAND, REG_DEVID);
+    bus_a.out(SMB_OFFSET_CONTROL, START_BYTE_DATA);
+    EXPECT_EQ(bus_b.in(SMB_OFFSET_STATUS), SMB_STATUS_BUSY);
     clock.advance_us(WELL_PAST_US);
-    EXPECT_EQ(bus_b.in(SMB_STATUS), SMB_STATUS_DONE);
-    EXPECT_EQ(bus_b.in(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(bus_b.in(SMB_OFFSET_STATUS), SMB_STATUS_DONE);
+    EXPECT_EQ(bus_b.in(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 TEST_F(SharedBusTest, SetUpsThatInterleaveMix) {
     ASSERT_TRUE(a.configure("bus=" + name));
     ASSERT_TRUE(b.configure("bus=" + name));
     // A sets up an accelerometer write; B's address write comes in between.
-    bus_a.out(SMB_ADDRESS, ADDRESS_WRITE);
-    bus_b.out(SMB_ADDRESS, EEPROM_WRITE);
-    bus_a.out(SMB_COMMAND, REG_POWER_CTL);
-    bus_a.out(SMB_DATA0, POWER_CTL_MEASURE);
-    bus_a.out(SMB_CONTROL, START_BYTE_DATA);
+    bus_a.out(SMB_OFFSET_ADDRESS, ADDRESS_WRITE);
+    bus_b.out(SMB_OFFSET_ADDRESS, EEPROM_WRITE);
+    bus_a.out(SMB_OFFSET_COMMAND, REG_POWER_CTL);
+    bus_a.out(SMB_OFFSET_DATA0, POWER_CTL_MEASURE);
+    bus_a.out(SMB_OFFSET_CONTROL, START_BYTE_DATA);
     bus_a.finish();
     EXPECT_EQ(a.peek_register(REG_POWER_CTL), 0);
     EXPECT_EQ(a.peek_eeprom(REG_POWER_CTL), POWER_CTL_MEASURE);

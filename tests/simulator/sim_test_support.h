@@ -75,30 +75,30 @@ protected:
 
     void write(uint8_t offset, uint8_t value) { sim.write_port(SMB_BASE + offset, value); }
     uint8_t read(uint8_t offset) { return sim.read_port(SMB_BASE + offset); }
-    uint8_t status() { return read(SMB_STATUS); }
+    uint8_t status() { return read(SMB_OFFSET_STATUS); }
 
     // Transactions as a driver starts them; they do not wait for the end.
     void start_byte_write(uint8_t reg, uint8_t value, uint8_t address = ADDRESS_WRITE) {
-        write(SMB_ADDRESS, address);
-        write(SMB_COMMAND, reg);
-        write(SMB_DATA0, value);
-        write(SMB_CONTROL, START_BYTE_DATA);
+        write(SMB_OFFSET_ADDRESS, address);
+        write(SMB_OFFSET_COMMAND, reg);
+        write(SMB_OFFSET_DATA0, value);
+        write(SMB_OFFSET_CONTROL, START_BYTE_DATA);
     }
     void start_byte_read(uint8_t reg, uint8_t address = ADDRESS_READ) {
-        write(SMB_ADDRESS, address);
-        write(SMB_COMMAND, reg);
-        write(SMB_CONTROL, START_BYTE_DATA);
+        write(SMB_OFFSET_ADDRESS, address);
+        write(SMB_OFFSET_COMMAND, reg);
+        write(SMB_OFFSET_CONTROL, START_BYTE_DATA);
     }
     void start_word_read(uint8_t reg) {
-        write(SMB_ADDRESS, ADDRESS_READ);
-        write(SMB_COMMAND, reg);
-        write(SMB_CONTROL, START_WORD_DATA);
+        write(SMB_OFFSET_ADDRESS, ADDRESS_READ);
+        write(SMB_OFFSET_COMMAND, reg);
+        write(SMB_OFFSET_CONTROL, START_WORD_DATA);
     }
 
     // Complete transactions that acknowledge done, as the library does.
     void finish() {
         clock.advance_us(WELL_PAST_US);
-        write(SMB_STATUS, SMB_STATUS_WRITE_CLEAR);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
     }
     void write_register(uint8_t reg, uint8_t value) {
         start_byte_write(reg, value);
@@ -107,15 +107,15 @@ protected:
     uint8_t read_register(uint8_t reg) {
         start_byte_read(reg);
         clock.advance_us(WELL_PAST_US);
-        const uint8_t value = read(SMB_DATA0);
-        write(SMB_STATUS, SMB_STATUS_WRITE_CLEAR);
+        const uint8_t value = read(SMB_OFFSET_DATA0);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
         return value;
     }
     int16_t read_sample(uint8_t first_reg) {
         start_word_read(first_reg);
         clock.advance_us(WELL_PAST_US);
-        const auto value = static_cast<uint16_t>(read(SMB_DATA0) | read(SMB_DATA1) << 8);
-        write(SMB_STATUS, SMB_STATUS_WRITE_CLEAR);
+        const auto value = static_cast<uint16_t>(read(SMB_OFFSET_DATA0) | read(SMB_OFFSET_DATA1) << 8);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
         return static_cast<int16_t>(value);
     }
 };

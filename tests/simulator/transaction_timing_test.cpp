@@ -18,9 +18,9 @@ class BusyTime : public SimulatorTest, public ::testing::WithParamInterface<Timi
 TEST_P(BusyTime, BusyLastsExactlyTheBusTime) {
     const TimingCase& c = GetParam();
     configure(c.settings);
-    write(SMB_ADDRESS, c.address);
-    write(SMB_COMMAND, REG_DEVID);
-    write(SMB_CONTROL, c.control);
+    write(SMB_OFFSET_ADDRESS, c.address);
+    write(SMB_OFFSET_COMMAND, REG_DEVID);
+    write(SMB_OFFSET_CONTROL, c.control);
     clock.advance_ns(c.busy_ns - 1);
     EXPECT_EQ(status(), SMB_STATUS_BUSY);
     clock.advance_ns(1);
@@ -43,7 +43,7 @@ TEST_F(TransactionTiming, ZeroBusTimeFinishesWithinTheStartWrite) {
     configure("bus_us=0");
     start_byte_read(REG_DEVID);
     EXPECT_EQ(status(), SMB_STATUS_DONE);
-    EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 TEST_F(TransactionTiming, ReportedBusTimeFollowsTheSettings) {
@@ -67,12 +67,12 @@ TEST_F(TransactionTiming, WriteReachesTheDeviceOnlyWhenItCompletes) {
 }
 
 TEST_F(TransactionTiming, ReadFillsTheDataPortOnlyWhenItCompletes) {
-    write(SMB_DATA0, 0x77);
+    write(SMB_OFFSET_DATA0, 0x77);
     start_byte_read(REG_DEVID);
     clock.advance_us(BYTE_READ_US - 1);
-    EXPECT_EQ(read(SMB_DATA0), 0x77);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), 0x77);
     clock.advance_us(1);
-    EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 TEST_F(TransactionTiming, FaultSetAfterTheBusTimeDoesNotReachBackIntoIt) {
@@ -80,7 +80,7 @@ TEST_F(TransactionTiming, FaultSetAfterTheBusTimeDoesNotReachBackIntoIt) {
     clock.advance_us(BYTE_READ_US);
     configure("no_device");
     EXPECT_EQ(status(), SMB_STATUS_DONE);
-    EXPECT_EQ(read(SMB_DATA0), DEVID_VALUE);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
 }  // namespace
