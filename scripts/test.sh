@@ -10,9 +10,10 @@ build="${HALVIK_BUILD_DIR:-$root/build}"
 "$root/scripts/fuzz.sh"
 "$root/scripts/configure.sh" "$build"
 cmake --build "$build" --parallel "$(nproc)"
-"$build/wine-run"    # boots the build tree's Wine prefix once
+# Boots the build tree's Wine prefixes once: the tests' and the soaks'.
+"$build/wine-run" & HALVIK_WINE_INSTANCE=soak "$build/wine-run"; wait
 
 # The tests share one display; leave no Wine processes behind.
-trap '"$build/wine-run" wineserver -k >/dev/null 2>&1 || true' EXIT
+trap '"$build/wine-run" wineserver -k >/dev/null 2>&1; HALVIK_WINE_INSTANCE=soak "$build/wine-run" wineserver -k >/dev/null 2>&1 || true' EXIT
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
