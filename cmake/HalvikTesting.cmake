@@ -24,10 +24,11 @@ else()
     add_library(gmock ALIAS GTest::gmock)
 endif()
 
-# halvik_add_test(<name> SOURCES ... [LIBS ...] [DIR <folder>] [TIMEOUT <s>])
-# A GoogleTest program placed in the shared test folder (or DIR), one CTest test.
+# halvik_add_test(<name> SOURCES ... [LIBS ...] [DIR <folder>] [TIMEOUT <s>] [ARGS ...])
+# A GoogleTest program placed in the shared test folder (or DIR), one CTest test
+# run with ARGS.
 function(halvik_add_test name)
-    cmake_parse_arguments(T "" "DIR;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "DIR;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
     if(NOT T_DIR)
         set(T_DIR ${HALVIK_TEST_BIN_DIR})
     endif()
@@ -37,6 +38,6 @@ function(halvik_add_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main halvik_build_settings)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_DIR})
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${T_DIR})
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${T_ARGS} WORKING_DIRECTORY ${T_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
