@@ -3,7 +3,7 @@
 // - busy shows only while a transaction may still run (a start within the
 //   longest bus time, or one that never finishes), or under stuck_busy;
 // - a start the host refuses (busy, or a device error standing) starts nothing
-//   and changes no flag, no port and no device register;
+//   and changes no flag, no port, no device register and no EEPROM byte;
 // - the status holds no bit above the four flags and busy; a kill ends
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
@@ -13,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "accelerometer_model.h"
+#include "eeprom_model.h"
 #include "host_controller_model.h"
 #include "sim_settings.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using halvik::sim::AccelerometerModel;
 using halvik::sim::Clock;
+using halvik::sim::EepromModel;
 using halvik::sim::HostControllerModel;
 using halvik::sim::SimSettings;
 
@@ -63,17 +65,23 @@ public:
 struct Snapshot {
     std::array<uint8_t, 7> ports{};
     std::array<uint8_t, 64> registers{};
+    std::array<uint8_t, 256> eeprom{};
 
-    bool operator==(const Snapshot& other) const { return ports == other.ports && registers == other.registers; }
+    bool operator==(const Snapshot& other) const
+    {
+        return ports == other.ports && registers == other.registers && eeprom == other.eeprom;
+    }
 };
 
-Snapshot Take(HostControllerModel& host, AccelerometerModel& device, int64_t now)
+Snapshot Take(HostControllerModel& host, AccelerometerModel& device, const EepromModel& eeprom, int64_t now)
 {
     Snapshot snapshot;
     for (uint8_t offset = 0; offset < 7; ++offset)
         snapshot.ports[offset] = host.read(offset);
     for (int reg = 0; reg < 64; ++reg)
         snapshot.registers[static_cast<size_t>(reg)] = device.read(reg, now);
+    for (int offset = 0; offset < 256; ++offset)
+        snapshot.eeprom[static_cast<size_t>(offset)] = eeprom.read(static_cast<uint8_t>(offset));
     return snapshot;
 }
 
@@ -119,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fake_Clock clock;
     AccelerometerModel device(settings);
     device.power_on(clock.now);
-    HostControllerModel host(clock, settings, device);
+    EepromModel eeprom;
+    eeprom.power_on();
+    HostControllerModel host(clock, settings, device, eeprom);
     host.power_on();
     if (faults & 0x80) {
         // Measuring already, at a rate and format of the input's choosing.
@@ -138,11 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 host.write(offset, value);
                 break;
             }
-            const Snapshot before = Take(host, device, clock.now);
+            const Snapshot before = Take(host, device, eeprom, clock.now);
             const bool refused_start = (value & START) != 0 && (value & KILL) == 0 &&
                                        (before.ports[STATUS] & (BUSY | DEVICE_ERROR)) != 0;
             host.write(offset, value);
-            Snapshot after = Take(host, device, clock.now);
+            Snapshot after = Take(host, device, eeprom, clock.now);
             if (refused_start) {
                 // The control port itself keeps what was written, without the start bit.
                 after.ports[CONTROL] = before.ports[CONTROL];
