@@ -7,7 +7,8 @@
 // - the status holds no bit above the four flags and busy; a kill ends
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
-//   format holds: 10 bits, or 10 + range bits in full resolution.
+//   format holds: 10 bits, or 10 + range bits in full resolution, and, when
+//   left-justified, nothing in the bits below.
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -92,11 +93,14 @@ void Check_Samples(AccelerometerModel& device, int64_t now)
     const uint8_t format = device.read(REG_DATA_FORMAT, now);
     const int bits = (format & 0x08) != 0 ? 10 + (format & 0x03) : 10;
     const int limit = 1 << (bits - 1);
+    // Left-justified (bit 2): the sample's top bit sits in bit 15, the bits below it are zero.
+    const int unused_bits = (format & 0x04) != 0 ? 16 - bits : 0;
     for (int axis = 0; axis < 3; ++axis) {
         const int low = device.read(REG_DATAX0 + 2 * axis, now);
         const int high = device.read(REG_DATAX0 + 2 * axis + 1, now);
         const int word = high * 256 + low;
-        const int sample = word >= 0x8000 ? word - 0x10000 : word;
+        Check(word % (1 << unused_bits) == 0, "a left-justified sample with bits below its resolution");
+        const int sample = (word >= 0x8000 ? word - 0x10000 : word) / (1 << unused_bits);
         Check(sample >= -limit && sample < limit, "a sample outside its data format");
     }
 }
