@@ -158,6 +158,6 @@ std::string RegisterLabel(uint8_t reg)
 std::string HexByte(uint8_t value)
 {
     char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
+    (void)std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
     return text;
 }

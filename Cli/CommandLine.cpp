@@ -32,8 +32,13 @@ constexpr char EXIT_CODES_HELP[] =
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
     "4 --verify read back a different value.";
 
-const std::map<std::string, OutputFormat> FORMATS = {
-    {"text", OutputFormat::Text}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}};
+// Built on first use: a map built before main could throw where nothing catches it.
+const std::map<std::string, OutputFormat>& Formats()
+{
+    static const std::map<std::string, OutputFormat> formats = {
+        {"text", OutputFormat::Text}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}};
+    return formats;
+}
 
 std::string OneLine(std::string text)
 {
@@ -160,7 +165,7 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
     // Every value is checked here, before the library is called at all.
     std::function<int()> run;
     try {
-        const OutputFormat outputFormat = FORMATS.at(format);
+        const OutputFormat outputFormat = Formats().at(format);
         if (info->parsed()) {
             run = [&, outputFormat] { return RunInfo(bus, console, outputFormat); };
         } else if (init->parsed()) {

@@ -28,8 +28,9 @@ std::string TextLine(const std::string& num, std::string_view name, std::string_
                       std::string_view description)
 {
     char line[160];
-    std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %.*s", num.c_str(), std::string(name).c_str(),
-                  std::string(type).c_str(), value.c_str(), static_cast<int>(description.size()), description.data());
+    (void)std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %.*s", num.c_str(), std::string(name).c_str(),
+                        std::string(type).c_str(), value.c_str(), static_cast<int>(description.size()),
+                        description.data());
     return line;
 }
 
@@ -38,7 +39,7 @@ std::string DialogValueText(const std::optional<uint8_t>& value)
     if (!value)
         return FAILED_VALUE_TEXT;
     char text[4];
-    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(*value));
+    (void)std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(*value));
     return text;
 }
 

@@ -35,7 +35,7 @@ std::string VersionText(const LibraryVersion& version)
 std::string RateText(double hz)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.10g", hz);
+    (void)std::snprintf(text, sizeof text, "%.10g", hz);
     return text;
 }
 
@@ -113,7 +113,7 @@ void WriteText(const InfoReport& report, std::ostream& out)
 {
     for (const auto& [field, text] : TextFields(report)) {
         char label[24];
-        std::snprintf(label, sizeof label, "%-18s", (field + ":").c_str());
+        (void)std::snprintf(label, sizeof label, "%-18s", (field + ":").c_str());
         out << label << (text.empty() ? "?" : text) << "\n";
     }
 }

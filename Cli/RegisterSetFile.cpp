@@ -43,6 +43,7 @@ RegisterInfo CheckedRegister(const json& entry, const std::string& where)
 
 } // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the text, then the name its messages give; one caller
 std::vector<RegisterSetting> CheckRegisterSet(const std::string& fileText, const std::string& fileName)
 {
     const json document = json::parse(fileText, nullptr, false);

@@ -26,14 +26,14 @@ struct Range
 std::string Number(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
+    (void)std::snprintf(text, sizeof text, "%.6g", value);
     return text;
 }
 
 std::string Coordinate(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
+    (void)std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 

@@ -35,8 +35,8 @@ std::string SummaryText(const Tally& tally)
 {
     char rate[48] = "rate n/a";
     if (tally.samples >= 2 && tally.lastMs > tally.firstMs)
-        std::snprintf(rate, sizeof rate, "%.2f samples/s",
-                      static_cast<double>(tally.samples - 1) * 1000.0 / (tally.lastMs - tally.firstMs));
+        (void)std::snprintf(rate, sizeof rate, "%.2f samples/s",
+                            static_cast<double>(tally.samples - 1) * 1000.0 / (tally.lastMs - tally.firstMs));
     return std::to_string(tally.samples) + " samples, " + std::to_string(tally.failedReads) + " failed reads, " +
            rate;
 }

@@ -23,9 +23,9 @@ std::string WatchWriter::ValueText(const std::optional<int16_t>& raw, const char
         return failed;
     char text[32];
     if (units_ == WatchUnits::Raw)
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(*raw));
+        (void)std::snprintf(text, sizeof text, "%d", static_cast<int>(*raw));
     else
-        std::snprintf(text, sizeof text, "%.3f", Value(*raw));
+        (void)std::snprintf(text, sizeof text, "%.3f", Value(*raw));
     return text;
 }
 
@@ -35,8 +35,8 @@ void WatchWriter::Header()
     switch (outputFormat_) {
     case OutputFormat::Text: {
         char line[96];
-        std::snprintf(line, sizeof line, "%10s %10s %10s %10s", "t_ms", (std::string("x") + unit).c_str(),
-                      (std::string("y") + unit).c_str(), (std::string("z") + unit).c_str());
+        (void)std::snprintf(line, sizeof line, "%10s %10s %10s %10s", "t_ms", (std::string("x") + unit).c_str(),
+                            (std::string("y") + unit).c_str(), (std::string("z") + unit).c_str());
         out_ << line << "\n";
         break;
     }
@@ -54,9 +54,9 @@ void WatchWriter::Sample(const WatchSample& sample)
     switch (outputFormat_) {
     case OutputFormat::Text: {
         char line[96];
-        std::snprintf(line, sizeof line, "%10lld %10s %10s %10s", static_cast<long long>(sample.tMs),
-                      ValueText(sample.axes[0], "?").c_str(), ValueText(sample.axes[1], "?").c_str(),
-                      ValueText(sample.axes[2], "?").c_str());
+        (void)std::snprintf(line, sizeof line, "%10lld %10s %10s %10s", static_cast<long long>(sample.tMs),
+                            ValueText(sample.axes[0], "?").c_str(), ValueText(sample.axes[1], "?").c_str(),
+                            ValueText(sample.axes[2], "?").c_str());
         out_ << line << "\n";
         break;
     }

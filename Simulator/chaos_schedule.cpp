@@ -18,6 +18,7 @@ constexpr uint8_t AXIS_FIRST_REGISTERS[] = {REG_DATAX0, REG_DATAX0 + 2, REG_DATA
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): seed then period, as the chaos= setting writes them
 ChaosSchedule::ChaosSchedule(uint64_t seed, uint32_t period_ms)
     : seed_(seed), period_ns_(static_cast<int64_t>(period_ms == 0 ? DEFAULT_PERIOD_MS : period_ms) * NS_PER_MS) {}
 

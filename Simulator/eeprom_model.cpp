@@ -1,5 +1,7 @@
 #include "eeprom_model.h"
 
+#include <cstddef>
+
 namespace halvik::sim {
 
 uint8_t EepromModel::power_on_byte(uint8_t offset) {
@@ -8,7 +10,7 @@ uint8_t EepromModel::power_on_byte(uint8_t offset) {
 }
 
 void EepromModel::power_on() {
-    for (size_t offset = 0; offset < bytes_.size(); ++offset) {
+    for (std::size_t offset = 0; offset < bytes_.size(); ++offset) {
         bytes_[offset] = power_on_byte(static_cast<uint8_t>(offset));
     }
 }

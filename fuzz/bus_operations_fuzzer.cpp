@@ -1,5 +1,6 @@
-// Every accelerometer operation over a host and clock scripted from the fuzz
-// input: status values, data values, skipped reads and clock steps. Once the
+// Every accelerometer operation over a host, clock and system-wide bus lock
+// scripted from the fuzz input: status values, data values, skipped reads,
+// clock steps and the lock's answer. Once the
 // input is used up the status repeats and the clock advances at least 1 ms per
 // read (a power of two the input chose), so every wait ends. Each call is
 // checked against the bus protocol as written here, with the port numbers and
@@ -18,6 +19,7 @@
 
 #include "Halvik_Gsensor.h"
 #include "accelerometer.h"
+#include "bus_lock_seam.h"
 #include "port_seam.h"
 
 namespace {
@@ -36,6 +38,7 @@ constexpr uint16_t RESET_ALL = 0xFF;
 constexpr uint64_t IDLE_LIMIT_MS = 1000;
 constexpr uint64_t XFER_LIMIT_MS = 5000;
 constexpr uint64_t DONE_LIMIT_MS = 1000;
+constexpr uint32_t LOCK_LIMIT_MS = 1000;
 
 void Fail(const char* what)
 {
@@ -136,6 +139,38 @@ private:
     uint16_t last_status_ = 0;
 };
 
+// The lock answers one way for the whole call, and notes how many port
+// accesses the host had seen at each wait and each release.
+class Fuzz_Lock final : public halvik::Bus_Lock_Seam {
+public:
+    Fuzz_Lock(const Fuzz_Host& host, halvik::Bus_Lock_Wait answer) : host_(host), answer_(answer) {}
+
+    halvik::Bus_Lock_Wait Wait_Bus_Lock(uint32_t limit_ms) override
+    {
+        Check(!held, "waited for the lock while holding it");
+        waits.push_back(host_.accesses.size());
+        limits.push_back(limit_ms);
+        held = answer_ == halvik::Bus_Lock_Wait::ACQUIRED || answer_ == halvik::Bus_Lock_Wait::ABANDONED;
+        return answer_;
+    }
+
+    void Release_Bus_Lock() override
+    {
+        Check(held, "released a lock it did not hold");
+        held = false;
+        releases.push_back(host_.accesses.size());
+    }
+
+    std::vector<size_t> waits;
+    std::vector<uint32_t> limits;
+    std::vector<size_t> releases;
+    bool held = false;
+
+private:
+    const Fuzz_Host& host_;
+    halvik::Bus_Lock_Wait answer_;
+};
+
 enum class Operation { INIT, READ, WRITE, X_AXIS, Y_AXIS, Z_AXIS, COUNT };
 
 bool Read_Refused(uint8_t reg)
@@ -158,28 +193,27 @@ struct Call {
     int16_t out_sample = 0x5A5A;
 };
 
-// The one place the operations are called; a bus lock seam would be passed
-// here beside the port seam.
-void Run(Call& call, Fuzz_Host& host)
+// The one place the operations are called.
+void Run(Call& call, Fuzz_Host& host, Fuzz_Lock& lock)
 {
     switch (call.operation) {
     case Operation::INIT:
-        call.result = halvik::Accel_Init(host);
+        call.result = halvik::Accel_Init(host, lock);
         break;
     case Operation::READ:
-        call.result = halvik::Accel_Read(host, call.reg, &call.out_byte);
+        call.result = halvik::Accel_Read(host, lock, call.reg, &call.out_byte);
         break;
     case Operation::WRITE:
-        call.result = halvik::Accel_Write(host, call.reg, call.value);
+        call.result = halvik::Accel_Write(host, lock, call.reg, call.value);
         break;
     case Operation::X_AXIS:
-        call.result = halvik::Accel_Read_Axis(host, halvik::Axis::X, &call.out_sample);
+        call.result = halvik::Accel_Read_Axis(host, lock, halvik::Axis::X, &call.out_sample);
         break;
     case Operation::Y_AXIS:
-        call.result = halvik::Accel_Read_Axis(host, halvik::Axis::Y, &call.out_sample);
+        call.result = halvik::Accel_Read_Axis(host, lock, halvik::Axis::Y, &call.out_sample);
         break;
     case Operation::Z_AXIS:
-        call.result = halvik::Accel_Read_Axis(host, halvik::Axis::Z, &call.out_sample);
+        call.result = halvik::Accel_Read_Axis(host, lock, halvik::Axis::Z, &call.out_sample);
         break;
     case Operation::COUNT:
         break;
@@ -218,7 +252,34 @@ bool Is_Axis(Operation operation)
     return operation == Operation::X_AXIS || operation == Operation::Y_AXIS || operation == Operation::Z_AXIS;
 }
 
-void Check_Call(const Call& call, const Fuzz_Host& host, bool bound)
+// Binding, then the access rule, then one wait for the lock before any port
+// access; a held lock is given back once, after the last one.
+void Check_Lock(const Call& call, const Fuzz_Host& host, const Fuzz_Lock& lock, halvik::Bus_Lock_Wait answer)
+{
+    const bool refused = call.result == GS_NO_DRIVER || call.result == GS_BAD_REGISTER;
+    if (refused) {
+        Check(lock.waits.empty(), "a refused or unbound call waited for the lock");
+        return;
+    }
+    Check(lock.waits.size() == 1 && lock.waits[0] == 0, "not one wait for the lock before the first port access");
+    Check(lock.limits[0] == LOCK_LIMIT_MS, "the lock's wait is not bounded at 1000 ms");
+    Check(!lock.held, "the lock is still held after the call");
+    switch (answer) {
+    case halvik::Bus_Lock_Wait::TIMED_OUT:
+        Check(call.result == GS_BUSY_TIMEOUT, "a lock time-out is not GS_BUSY_TIMEOUT");
+        Check(host.accesses.empty(), "a port touched without the lock");
+        Check(lock.releases.empty(), "released a lock that timed out");
+        break;
+    case halvik::Bus_Lock_Wait::UNAVAILABLE:
+        Check(lock.releases.empty(), "released a lock that does not exist");
+        break;
+    default:
+        Check(lock.releases.size() == 1 && lock.releases[0] == host.accesses.size(),
+              "the lock not released once, after the last port access");
+    }
+}
+
+void Check_Call(const Call& call, const Fuzz_Host& host, bool bound, bool lock_timed_out)
 {
     const int32_t result = call.result;
     Check(result == GS_OK || result == GS_NO_DRIVER || result == GS_BAD_REGISTER || result == GS_BUSY_TIMEOUT ||
@@ -243,7 +304,7 @@ void Check_Call(const Call& call, const Fuzz_Host& host, bool bound)
     const uint64_t elapsed = host.last_ms - host.first_ms;
     Check(elapsed <= IDLE_LIMIT_MS + XFER_LIMIT_MS + DONE_LIMIT_MS + 6 * host.largest_step,
           "the call ran past its modelled limits");
-    if (result == GS_BUSY_TIMEOUT)
+    if (result == GS_BUSY_TIMEOUT && !lock_timed_out)
         Check(elapsed >= IDLE_LIMIT_MS, "busy time-out before the idle limit");
     if (result == GS_XFER_TIMEOUT)
         Check(elapsed > DONE_LIMIT_MS, "transfer time-out before any limit");
@@ -352,10 +413,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bound = (mode & 0x80) == 0;
     const bool lossy = (mode & 0x40) != 0;  // reads may be skipped, as when the binding is lost
     const uint64_t final_step_ms = uint64_t{1} << (mode & 0x07);
+    constexpr halvik::Bus_Lock_Wait LOCK_ANSWERS[] = {halvik::Bus_Lock_Wait::ACQUIRED, halvik::Bus_Lock_Wait::ABANDONED,
+                                                      halvik::Bus_Lock_Wait::TIMED_OUT,
+                                                      halvik::Bus_Lock_Wait::UNAVAILABLE};
+    const halvik::Bus_Lock_Wait lock_answer = LOCK_ANSWERS[(mode >> 3) & 0x03];
     Call call{static_cast<Operation>(script.In_Range<int>(0, static_cast<int>(Operation::COUNT) - 1)),
               script.Byte(), script.Byte()};
     Fuzz_Host host(script, bound, lossy, final_step_ms);
-    Run(call, host);
-    Check_Call(call, host, bound);
+    Fuzz_Lock lock(host, lock_answer);
+    Run(call, host, lock);
+    Check_Lock(call, host, lock, lock_answer);
+    Check_Call(call, host, bound, lock_answer == halvik::Bus_Lock_Wait::TIMED_OUT);
     return 0;
 }

@@ -3,16 +3,18 @@
 // - busy shows only while a transaction may still run (a start within the
 //   longest bus time, or one that never finishes), or under stuck_busy;
 // - a start the host refuses (busy, or a device error standing) starts nothing
-//   and changes no flag, no port and no device register;
+//   and changes no flag, no port, no device register and no EEPROM byte;
 // - the status holds no bit above the four flags and busy; a kill ends
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
-//   format holds: 10 bits, or 10 + range bits in full resolution.
+//   format holds: 10 bits, or 10 + range bits in full resolution, and, when
+//   left-justified, nothing in the bits below.
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "accelerometer_model.h"
+#include "eeprom_model.h"
 #include "host_controller_model.h"
 #include "sim_settings.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 using halvik::sim::AccelerometerModel;
 using halvik::sim::Clock;
+using halvik::sim::EepromModel;
 using halvik::sim::HostControllerModel;
 using halvik::sim::SimSettings;
 
@@ -63,17 +66,23 @@ public:
 struct Snapshot {
     std::array<uint8_t, 7> ports{};
     std::array<uint8_t, 64> registers{};
+    std::array<uint8_t, 256> eeprom{};
 
-    bool operator==(const Snapshot& other) const { return ports == other.ports && registers == other.registers; }
+    bool operator==(const Snapshot& other) const
+    {
+        return ports == other.ports && registers == other.registers && eeprom == other.eeprom;
+    }
 };
 
-Snapshot Take(HostControllerModel& host, AccelerometerModel& device, int64_t now)
+Snapshot Take(HostControllerModel& host, AccelerometerModel& device, const EepromModel& eeprom, int64_t now)
 {
     Snapshot snapshot;
     for (uint8_t offset = 0; offset < 7; ++offset)
         snapshot.ports[offset] = host.read(offset);
     for (int reg = 0; reg < 64; ++reg)
         snapshot.registers[static_cast<size_t>(reg)] = device.read(reg, now);
+    for (int offset = 0; offset < 256; ++offset)
+        snapshot.eeprom[static_cast<size_t>(offset)] = eeprom.read(static_cast<uint8_t>(offset));
     return snapshot;
 }
 
@@ -84,11 +93,14 @@ void Check_Samples(AccelerometerModel& device, int64_t now)
     const uint8_t format = device.read(REG_DATA_FORMAT, now);
     const int bits = (format & 0x08) != 0 ? 10 + (format & 0x03) : 10;
     const int limit = 1 << (bits - 1);
+    // Left-justified (bit 2): the sample's top bit sits in bit 15, the bits below it are zero.
+    const int unused_bits = (format & 0x04) != 0 ? 16 - bits : 0;
     for (int axis = 0; axis < 3; ++axis) {
         const int low = device.read(REG_DATAX0 + 2 * axis, now);
         const int high = device.read(REG_DATAX0 + 2 * axis + 1, now);
         const int word = high * 256 + low;
-        const int sample = word >= 0x8000 ? word - 0x10000 : word;
+        Check(word % (1 << unused_bits) == 0, "a left-justified sample with bits below its resolution");
+        const int sample = (word >= 0x8000 ? word - 0x10000 : word) / (1 << unused_bits);
         Check(sample >= -limit && sample < limit, "a sample outside its data format");
     }
 }
@@ -119,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fake_Clock clock;
     AccelerometerModel device(settings);
     device.power_on(clock.now);
-    HostControllerModel host(clock, settings, device);
+    EepromModel eeprom;
+    eeprom.power_on();
+    HostControllerModel host(clock, settings, device, eeprom);
     host.power_on();
     if (faults & 0x80) {
         // Measuring already, at a rate and format of the input's choosing.
@@ -138,11 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 host.write(offset, value);
                 break;
             }
-            const Snapshot before = Take(host, device, clock.now);
+            const Snapshot before = Take(host, device, eeprom, clock.now);
             const bool refused_start = (value & START) != 0 && (value & KILL) == 0 &&
                                        (before.ports[STATUS] & (BUSY | DEVICE_ERROR)) != 0;
             host.write(offset, value);
-            Snapshot after = Take(host, device, clock.now);
+            Snapshot after = Take(host, device, eeprom, clock.now);
             if (refused_start) {
                 // The control port itself keeps what was written, without the start bit.
                 after.ports[CONTROL] = before.ports[CONTROL];

@@ -166,6 +166,34 @@ bool Item_Well_Formed(const Item& item)
         const std::optional<uint64_t> khz = Number(value, 100000);
         return khz && *khz != 0;
     }
+    if (item.name == "bus") {
+        // 1 to 64 letters, digits, '_', '-' or '.'.
+        if (value.empty() || value.size() > 64)
+            return false;
+        for (const char c : value) {
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                  c == '-' || c == '.'))
+                return false;
+        }
+        return true;
+    }
+    // Fault times run from 1 ms to an hour.
+    const auto fault_ms = [](std::string_view text) {
+        const std::optional<uint64_t> ms = Number(text, 3600000);
+        return ms && *ms != 0;
+    };
+    if (item.name == "chaos") {
+        const size_t comma = value.find(',');
+        return Number(value.substr(0, comma), 0x0FFFFFFFFFFFFFFFu) &&
+               (comma == std::string_view::npos || fault_ms(value.substr(comma + 1)));
+    }
+    if (item.name == "bus_held") {
+        const size_t colon = value.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        const std::optional<uint64_t> after = Number(value.substr(0, colon), 0xFFFFFFFFu);
+        return after && *after != 0 && fault_ms(value.substr(colon + 1));
+    }
     if (item.name == "log")
         return !value.empty();
     return false;
@@ -250,25 +278,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view start = STARTING_POINTS[data[0] % STARTING_POINTS.size()];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    Fake_Clock clock;
-    PortIoSimulator sim(clock, Open_Log);
-    Check(sim.configure(start), "a starting point refused");
-    const bool accepted = sim.configure(text);
+    // The simulator under test is gone before the reference starts: a shared
+    // bus ends with its last member, so the reference starts its own.
+    bool accepted = false;
+    Observed seen;
     const std::vector<Item> items = Items(text);
-    Check(accepted == Expected_Accepted(items), "accepted other than by the grammar");
+    {
+        Fake_Clock clock;
+        PortIoSimulator sim(clock, Open_Log);
+        Check(sim.configure(start), "a starting point refused");
+        accepted = sim.configure(text);
+        Check(accepted == Expected_Accepted(items), "accepted other than by the grammar");
+        seen = Probe(sim, clock);
+    }
 
-    // The same start, then either nothing (refused) or the items one by one.
+    // The same start, then either nothing (refused) or the items one by one,
+    // the last bus named joined before the others.
     Fake_Clock reference_clock;
     PortIoSimulator reference(reference_clock, Open_Log);
     Check(reference.configure(start), "a starting point refused");
     if (accepted) {
+        const Item* bus = nullptr;
         for (const Item& item : items) {
-            if (item.name == "log")
+            if (item.name == "bus")
+                bus = &item;
+        }
+        if (bus != nullptr)
+            Check(reference.configure(bus->text), "a bus item of an accepted text refused alone");
+        for (const Item& item : items) {
+            if (item.name == "log" || item.name == "bus")
                 continue;  // only the last log is opened; logs do not change behaviour
             Check(reference.configure(item.text), "an item of an accepted text refused alone");
         }
     }
-    Check(Probe(sim, clock) == Probe(reference, reference_clock),
+    Check(seen == Probe(reference, reference_clock),
           accepted ? "an accepted text acts other than its items" : "a refused text changed the stand-in");
     return 0;
 }

@@ -12,7 +12,7 @@ build="${HALVIK_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${HALVIK_FUZZ_SECONDS:-20}"
 jobs=2  # the whole machine: this stage never runs beside the timed Wine tests
 # Our folders whose sources clang-tidy checks; the test programs are left out.
-tidy_dirs="DLL_source|Simulator|Utility|fuzz"
+tidy_dirs="Cli|DLL_source|RegisterMap|Simulator|Utility|fuzz"
 stage_start=$SECONDS
 
 generator=()

@@ -1,0 +1,405 @@
+// The command-line program's input, checked before any bus traffic: REG, VALUE
+// and the register-set file that 'load' takes. Each is held against rules
+// written here with their own register table: REG is a decimal number 0 to
+// 255, 0x-hex up to 0xFF, or a register name in either spelling in any case,
+// minus the reserved registers and, for a write, the read-only ones; VALUE is
+// one byte by the write-text rule; a file is taken whole or refused whole.
+// Text arguments get a heap copy of exactly their size, so a read past the end
+// is an ASan report.
+// The first byte picks the input; for a built file FuzzedDataProvider takes its
+// decisions from the end of the input.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "Arguments.h"
+#include "RegisterSetFile.h"
+#include "UsageError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+void Check(bool holds, const char* what)
+{
+    if (!holds) {
+        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
+        std::abort();
+    }
+}
+
+struct Register {
+    int number;
+    const char* name;   // as the register map and a dump write it
+    const char* label;  // as the register panel writes it
+    bool writable;
+};
+
+constexpr Register REGISTERS[] = {
+    {0, "DEVID", "DEVID", false},
+    {29, "THRESH_TAP", "THRESH_TAP", true},
+    {30, "OFSX", "OFSX", true},
+    {31, "OFSY", "OFSY", true},
+    {32, "OFSZ", "OFSZ", true},
+    {33, "DUR", "DUR", true},
+    {34, "Latent", "Latent", true},
+    {35, "Window", "Window", true},
+    {36, "THRESH_ACT", "THRESH_ACT", true},
+    {37, "THRESH_INACT", "THRESH_INACT", true},
+    {38, "TIME_INACT", "TIME_INACT", true},
+    {39, "ACT_INACT_CTL", "ACT_INACT_CTL", true},
+    {40, "THRESH_FF", "THRESH_FF", true},
+    {41, "TIME_FF", "TIME_FF", true},
+    {42, "TAP_AXES", "TAP_AXES", true},
+    {43, "ACT_TAP_STATUS", "ACT_TAP_STATUS", false},
+    {44, "BW_RATE", "BW_RATE", true},
+    {45, "POWER_CTL", "POWER_CTL", true},
+    {46, "INT_ENABLE", "INT_ENABLE", true},
+    {47, "INT_MAP", "INT_MAP", true},
+    {48, "INT_SOURCE", "INT_SOURCE", false},
+    {49, "DATA_FORMAT", "DATA_FORMAT", true},
+    {50, "DATAX0", "DATA_X0", false},
+    {51, "DATAX1", "DATA_X1", false},
+    {52, "DATAY0", "DATA_Y0", false},
+    {53, "DATAY1", "DATA_Y1", false},
+    {54, "DATAZ0", "DATA_Z0", false},
+    {55, "DATAZ1", "DATA_Z1", false},
+    {56, "FIFO_CTL", "FIFO_CTL", true},
+    {57, "FIFO_STATUS", "FIFO_STATUS", false},
+};
+
+const Register* ByNumber(int64_t number)
+{
+    for (const Register& reg : REGISTERS) {
+        if (reg.number == number)
+            return &reg;
+    }
+    return nullptr;
+}
+
+char Upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+const Register* ByName(std::string_view name)
+{
+    for (const Register& reg : REGISTERS) {
+        if (SameIgnoringCase(name, reg.name) || SameIgnoringCase(name, reg.label))
+            return &reg;
+    }
+    return nullptr;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The value of digits in a base, or nothing for an empty text, another
+// character, or a value above `max`.
+std::optional<unsigned> Number(std::string_view digits, unsigned base, unsigned max)
+{
+    if (digits.empty())
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : digits) {
+        const int digit = HexDigit(c);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base)
+            return std::nullopt;
+        value = std::min(value * base + static_cast<unsigned>(digit), max + 1);
+    }
+    return value <= max ? std::optional<unsigned>(value) : std::nullopt;
+}
+
+bool HexPrefixed(std::string_view text)
+{
+    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// The register a REG text names, accepted or not.
+std::optional<int> NamedRegister(std::string_view text)
+{
+    const std::optional<unsigned> number = HexPrefixed(text) ? Number(text.substr(2), 16, 0xFF)
+                                                             : Number(text, 10, 255);
+    if (number)
+        return static_cast<int>(*number);
+    if (const Register* reg = ByName(text))
+        return reg->number;
+    return std::nullopt;
+}
+
+std::optional<int> ExpectedRegister(std::string_view text, bool for_write)
+{
+    const std::optional<int> number = NamedRegister(text);
+    if (!number || (*number >= 1 && *number <= 28))
+        return std::nullopt;
+    const Register* reg = ByNumber(*number);
+    if (for_write && reg != nullptr && !reg->writable)
+        return std::nullopt;
+    return number;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Blanks, an optional 0x or 0X, hexadecimal digits worth at most 0xFF, blanks.
+std::optional<uint8_t> ExpectedByte(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    if (HexPrefixed(text))
+        text.remove_prefix(2);
+    const std::optional<unsigned> value = Number(text, 16, 0xFF);
+    return value ? std::optional<uint8_t>(static_cast<uint8_t>(*value)) : std::nullopt;
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void Check_Register_Argument(std::string_view text)
+{
+    for (const bool for_write : {false, true}) {
+        const std::optional<int> expected = ExpectedRegister(text, for_write);
+        try {
+            const uint8_t reg = ParseRegisterArgument(text, for_write ? RegisterUse::Write : RegisterUse::Read);
+            Check(expected.has_value(), "REG accepted against the rule");
+            Check(reg == *expected, "REG accepted as another register");
+        } catch (const UsageError& error) {
+            Check(!expected.has_value(), "REG refused against the rule");
+            Check(StartsWith(error.what(), "REG "), "a REG refusal that does not name REG");
+        }
+    }
+}
+
+void Check_Value_Argument(std::string_view text)
+{
+    const std::optional<uint8_t> expected = ExpectedByte(text);
+    try {
+        const uint8_t value = ParseValueArgument(text);
+        Check(expected.has_value(), "VALUE accepted against the write-text rule");
+        Check(value == *expected, "VALUE accepted as another byte");
+    } catch (const UsageError& error) {
+        Check(!expected.has_value(), "VALUE refused against the write-text rule");
+        Check(StartsWith(error.what(), "VALUE "), "a VALUE refusal that does not name VALUE");
+    }
+}
+
+using Settings = std::vector<std::pair<int, int>>;
+
+// What a register-set file must give: every entry an object with a mapped
+// register's number, a name of that register, and a value that is null or one
+// byte by the write-text rule, no register twice; then the R/W entries with a
+// value, in register order. Nothing for a file to refuse.
+std::optional<Settings> ExpectedSettings(const std::string& text)
+{
+    const json document = json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+        return std::nullopt;
+    const auto list = document.find("registers");
+    if (list == document.end() || !list->is_array())
+        return std::nullopt;
+    std::map<int, int> by_number;  // ordered by register
+    std::vector<bool> given(58, false);
+    for (const json& entry : *list) {
+        if (!entry.is_object())
+            return std::nullopt;
+        const auto number = entry.find("number");
+        if (number == entry.end() || !number->is_number_integer())
+            return std::nullopt;
+        const Register* reg = number->is_number_unsigned() ? ByNumber(static_cast<int64_t>(std::min<uint64_t>(
+                                                                 number->get<uint64_t>(), 1000)))
+                                                           : ByNumber(number->get<int64_t>());
+        if (reg == nullptr || given[static_cast<size_t>(reg->number)])
+            return std::nullopt;
+        given[static_cast<size_t>(reg->number)] = true;
+        const auto name = entry.find("name");
+        if (name == entry.end() || !name->is_string() || ByName(name->get<std::string>()) != reg)
+            return std::nullopt;
+        const auto value = entry.find("value");
+        if (value == entry.end())
+            return std::nullopt;
+        if (value->is_null())
+            continue;
+        if (!value->is_string())
+            return std::nullopt;
+        const std::optional<uint8_t> byte = ExpectedByte(value->get<std::string>());
+        if (!byte)
+            return std::nullopt;
+        if (reg->writable)
+            by_number[reg->number] = *byte;
+    }
+    return Settings(by_number.begin(), by_number.end());
+}
+
+void Check_Register_File(const std::string& text)
+{
+    const std::optional<Settings> expected = ExpectedSettings(text);
+    try {
+        const std::vector<RegisterSetting> settings = CheckRegisterSet(text, "set.json");
+        Check(expected.has_value(), "a file accepted against the rules");
+        Settings got;
+        for (const RegisterSetting& setting : settings)
+            got.emplace_back(setting.reg, setting.value);
+        Check(got == *expected, "an accepted file gave other settings, or another order");
+    } catch (const UsageError& error) {
+        Check(!expected.has_value(), "a file refused against the rules");
+        Check(StartsWith(error.what(), "set.json"), "a file refusal that does not name the file");
+    }
+}
+
+// A register-set document built from the input: mostly well-formed entries,
+// each part sometimes wrong in one of the ways a hand-written file is.
+std::string Built_File(FuzzedDataProvider& input)
+{
+    const auto spelled = [&input](const char* name) {
+        std::string text = name;
+        for (char& c : text) {
+            if (input.ConsumeBool())
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        return text;
+    };
+    json entries = json::array();
+    const int count = input.ConsumeIntegralInRange<int>(0, 12);
+    for (int i = 0; i < count; ++i) {
+        const Register& reg = REGISTERS[input.ConsumeIntegralInRange<size_t>(0, std::size(REGISTERS) - 1)];
+        json entry = json::object();
+        switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0:
+            entry["number"] = input.ConsumeIntegral<int64_t>();
+            break;
+        case 1:
+            entry["number"] = input.ConsumeIntegralInRange<int>(0, 300);
+            break;
+        case 2:
+            entry["number"] = static_cast<double>(reg.number);
+            break;
+        case 3:
+            entry["number"] = std::to_string(reg.number);
+            break;
+        case 4:
+            break;
+        default:
+            entry["number"] = reg.number;
+        }
+        switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0:
+            entry["name"] = input.ConsumeRandomLengthString(16);
+            break;
+        case 1:
+            entry["name"] = spelled(REGISTERS[input.ConsumeIntegralInRange<size_t>(0, std::size(REGISTERS) - 1)].name);
+            break;
+        case 2:
+            entry["name"] = reg.number;
+            break;
+        case 3:
+            entry["name"] = spelled(reg.label);
+            break;
+        default:
+            entry["name"] = spelled(reg.name);
+        }
+        switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+        case 0:
+            entry["value"] = input.ConsumeRandomLengthString(8);
+            break;
+        case 1:
+            entry["value"] = nullptr;
+            break;
+        case 2:
+            entry["value"] = input.ConsumeIntegral<uint8_t>();
+            break;
+        case 3:
+            break;
+        default: {
+            char text[8];
+            (void)std::snprintf(text, sizeof text, input.ConsumeBool() ? "0x%02X" : "%x",
+                                static_cast<unsigned>(input.ConsumeIntegral<uint8_t>()));
+            entry["value"] = text;
+        }
+        }
+        if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
+            entry["type"] = reg.writable ? "R/W" : "R";
+            entry["description"] = input.ConsumeRandomLengthString(8);
+        }
+        entries.push_back(input.ConsumeIntegralInRange<int>(0, 15) == 0 ? json(reg.number) : entry);
+    }
+    // The input's strings need not be UTF-8; a file on disk need not be either.
+    const auto text = [](const json& document, int indent) {
+        return document.dump(indent, ' ', false, json::error_handler_t::replace);
+    };
+    switch (input.ConsumeIntegralInRange<int>(0, 15)) {
+    case 0:
+        return text(entries, -1);
+    case 1:
+        return text(json{{"register", entries}}, -1);
+    default:
+        return text(json{{"registers", entries}}, input.ConsumeBool() ? 2 : -1);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const uint8_t kind = data[0] % 4;
+    const size_t length = size - 1;
+    const std::unique_ptr<char[]> text(new char[length > 0 ? length : 1]);
+    std::memcpy(text.get(), data + 1, length);
+    const std::string_view argument(text.get(), length);
+    switch (kind) {
+    case 0:
+        Check_Register_Argument(argument);
+        break;
+    case 1:
+        Check_Value_Argument(argument);
+        break;
+    case 2:
+        Check_Register_File(std::string(argument));
+        break;
+    default: {
+        FuzzedDataProvider input(data + 1, length);
+        Check_Register_File(Built_File(input));
+    }
+    }
+    return 0;
+}
