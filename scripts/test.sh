@@ -10,10 +10,12 @@ build="${HALVIK_BUILD_DIR:-$root/build}"
 "$root/scripts/fuzz.sh"
 "$root/scripts/configure.sh" "$build"
 cmake --build "$build" --parallel "$(nproc)"
-# Boots the build tree's Wine prefixes once: the tests' and the soaks'.
-"$build/wine-run" & HALVIK_WINE_INSTANCE=soak "$build/wine-run"; wait
+"$build/wine-run" --each    # boots the build tree's Wine prefixes once
 
 # The tests share one display; leave no Wine processes behind.
-trap '"$build/wine-run" wineserver -k >/dev/null 2>&1; HALVIK_WINE_INSTANCE=soak "$build/wine-run" wineserver -k >/dev/null 2>&1 || true' EXIT
+trap '"$build/wine-run" --each wineserver -k >/dev/null 2>&1 || true' EXIT
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" "$@"
+# The Wine tests mostly wait on the modelled bus and on timers, in three prefixes
+# whose turns on the SMBus mutex do not meet: one more test than cores keeps
+# the three going.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(( $(nproc) + 1 ))" "$@"
