@@ -1,0 +1,27 @@
+#include "console_interrupt.h"
+
+#include <windows.h>
+
+namespace halvik::soak {
+
+namespace {
+
+// Not SetConsoleCtrlHandler(nullptr, TRUE): children inherit that flag and would ignore the interrupt too.
+BOOL WINAPI IgnoreInterrupt(DWORD event) {
+    return event == CTRL_C_EVENT;
+}
+
+}  // namespace
+
+bool OpenOwnConsole() {
+    FreeConsole();
+    return AllocConsole() && SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
+}
+
+bool InterruptConsole() {
+    // Group 0: every process on the console. Wine 8 refuses the event for a single
+    // group (ERROR_INVALID_HANDLE), so a child cannot be given a group of its own.
+    return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+}
+
+}  // namespace halvik::soak
