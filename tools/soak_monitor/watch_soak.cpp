@@ -42,9 +42,6 @@ public:
         std::printf("soak: %d s of gsensor watch every %u ms in %s with %s, warm-up %d s\n", options_.seconds,
                     options_.intervalMs, options_.format == WatchFormat::Csv ? "CSV" : "JSON", settings.c_str(),
                     options_.warmupSeconds);
-        if (!OpenOwnConsole()) {
-            return Fail("no console of its own for Ctrl+C (error " + std::to_string(GetLastError()) + ")");
-        }
         if (out_.ChildEnd() == nullptr || err_.ChildEnd() == nullptr) {
             return Fail("CreatePipe failed");
         }
@@ -192,6 +189,11 @@ private:
 }  // namespace
 
 int RunWatchSoak(const SoakOptions &options) {
+    // Before the pipes are made: the console's host would inherit them and hold them open.
+    if (!OpenOwnConsole()) {
+        std::printf("FAIL: no console of its own for Ctrl+C (error %lu)\nsoak: FAILED\n", GetLastError());
+        return kExitFailed;
+    }
     return WatchSoak(options).Run();
 }
 
