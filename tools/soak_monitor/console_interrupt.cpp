@@ -14,8 +14,15 @@ BOOL WINAPI IgnoreInterrupt(DWORD event) {
 }  // namespace
 
 bool OpenOwnConsole() {
-    FreeConsole();
-    return AllocConsole() && SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
+    DWORD mode = 0;
+    // Output to a console goes on to it: that console serves.
+    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+        FreeConsole();
+        if (!AllocConsole()) {
+            return false;
+        }
+    }
+    return SetConsoleCtrlHandler(IgnoreInterrupt, TRUE);
 }
 
 bool InterruptConsole() {
