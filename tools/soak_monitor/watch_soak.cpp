@@ -119,8 +119,8 @@ private:
         CounterLog counters(process_.Handle(), process_.Id(), origin, run_.samples);
         for (int64_t now = NowNs(); now < end; now = NowNs()) {
             if (!process_.Running()) {
-                std::printf("FAIL: the program ended %.1f s into the soak, exit code %lu\n", Seconds(now - origin),
-                            static_cast<unsigned long>(process_.WaitForExit(0).value_or(0)));
+                watch_.exitCode = process_.WaitForExit(0);
+                std::printf("FAIL: the program ended %.1f s into the soak\n", Seconds(now - origin));
                 Collect();
                 return false;
             }
@@ -171,7 +171,7 @@ private:
             std::printf("  stderr: %s\n", line.c_str());
         }
         if (watch_.exitCode) {
-            std::printf("  exit code after Ctrl+C: %lu\n", static_cast<unsigned long>(*watch_.exitCode));
+            std::printf("  exit code: %lu\n", static_cast<unsigned long>(*watch_.exitCode));
         }
         std::fflush(stdout);
     }
