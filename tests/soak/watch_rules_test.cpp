@@ -89,6 +89,7 @@ public:
     WatchRunOf &Sample(std::optional<int> x, std::optional<int> y, std::optional<int> z, int64_t readMs = 5) {
         const int64_t tMs = 300 * samples_;
         const std::optional<int> axes[] = {x, y, z};
+        failed_ += !x + !y + !z;
         std::string text;
         if (run.format == WatchFormat::Csv) {
             text = std::to_string(tMs);
@@ -100,12 +101,8 @@ public:
             const char *names[] = {"x", "y", "z"};
             for (int i = 0; i < 3; ++i) {
                 text += std::string(",\"") + names[i] + "\":" + (axes[i] ? std::to_string(*axes[i]) : "null");
-                failed_ += !axes[i];
             }
             text += "}";
-        }
-        if (run.format == WatchFormat::Csv) {
-            failed_ += !x + !y + !z;
         }
         run.out.push_back({kFirstLineNs + (tMs + readMs) * kMs, text});
         ++samples_;
@@ -219,15 +216,15 @@ TEST(WatchRun, ACsvRunWithoutItsHeaderIsCaught) {
 }
 
 TEST(WatchRun, TimeStampsMustGoForwardInStepWithTheClock) {
-    // Lines that come up to three slow reads late are in step.
+    // Three slow reads, one of them waiting for the idle host and then for the done flag.
     WatchRunOf slow;
-    slow.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt, 3000).Sample(1, 2, 3).Ended();
+    slow.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt, 4000).Sample(1, 2, 3).Ended();
     const WatchReading inStep = ReadWatchRun(slow.run);
     EXPECT_TRUE(inStep.failures.empty()) << ::testing::PrintToString(inStep.failures);
-    EXPECT_EQ(inStep.paceSpreadMs, 2995);
+    EXPECT_EQ(inStep.paceSpreadMs, 3995);
 
     WatchRunOf stalled;
-    stalled.Sample(1, 2, 3).Sample(1, 2, 3, 4500).Ended();
+    stalled.Sample(1, 2, 3).Sample(1, 2, 3, 5500).Ended();
     EXPECT_TRUE(Mentions(ReadWatchRun(stalled.run).failures, "out of step"));
 
     WatchRunOf backwards;

@@ -37,9 +37,10 @@ struct WatchReading {
     int64_t paceSpreadMs = 0;  // how far the lines' lateness behind their time stamps varied
 };
 
-// A sample's reads may take this long together (three axes, each a slow call),
-// and the lines come this much later again on a loaded machine.
-inline constexpr int64_t kMaxSampleNs = 3 * kSlowCallNs;
+// A sample's reads may take this long together: three axes, each a slow call,
+// and one call waits twice when a stuck busy gives way to a missing done flag.
+// Its line comes this much later again on a loaded machine.
+inline constexpr int64_t kMaxSampleNs = 4 * kSlowCallNs;
 inline constexpr int64_t kPaceSlackNs = 1000 * 1000000LL;
 
 WatchReading ReadWatchRun(const WatchRun &run);
