@@ -3,8 +3,10 @@
 # leaks, shows what the bus cannot have given it, stops ticking or dies.
 #   scripts/soak.sh [MINUTES] [TARGET]
 # MINUTES defaults to 1 (fractions allowed); TARGET is what to soak: "dialog"
-# (the utility's live axis display). HALVIK_SOAK_SEED and HALVIK_SOAK_PERIOD_MS
-# choose the chaos schedule.
+# (the utility's live axis display) or "watch" (gsensor.exe watch, its samples
+# read from a pipe). HALVIK_SOAK_SEED and HALVIK_SOAK_PERIOD_MS choose the chaos
+# schedule; HALVIK_SOAK_INTERVAL_MS (300) and HALVIK_SOAK_FORMAT (json or csv)
+# how watch samples and writes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALVIK_BUILD_DIR:-$root/build}"
@@ -19,8 +21,13 @@ dialog)
     targets=(halvik_soak_monitor Halvik_Gsensor_Utility Halvik_Gsensor inpoutx64)
     command=("$build/tests-bin/halvik_soak_monitor.exe" --seconds "$seconds" "${chaos[@]}")
     ;;
+watch)
+    targets=(halvik_soak_monitor gsensor Halvik_Gsensor inpoutx64)
+    command=("$build/tests-bin/halvik_soak_monitor.exe" --target watch --seconds "$seconds" "${chaos[@]}"
+        --interval-ms "${HALVIK_SOAK_INTERVAL_MS:-300}" --format "${HALVIK_SOAK_FORMAT:-json}")
+    ;;
 *)
-    echo "unknown TARGET '$target'; known: dialog" >&2
+    echo "unknown TARGET '$target'; known: dialog, watch" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,8 @@
 // written by a later tick: every tick shows, even one that writes what was there.
 #pragma once
 
+#include "soak_rules.h"
+
 #include <windows.h>
 
 #include <array>
@@ -10,8 +12,6 @@
 #include <string>
 
 namespace halvik::soak {
-
-inline constexpr int kAxisCount = 3;
 
 struct AxisLook {
     // When each field was last emptied, and when this look read them (nanoseconds

@@ -59,8 +59,11 @@ std::optional<uint32_t> GdiObjectCount(HANDLE process, DWORD processId) {
     }
     const auto *peb = static_cast<const unsigned char *>(basic.pebBaseAddress);
     const void *table = nullptr;
-    if (!ReadRemote(process, peb + kPebGdiSharedHandleTableOffset, &table, sizeof table) || table == nullptr) {
+    if (!ReadRemote(process, peb + kPebGdiSharedHandleTableOffset, &table, sizeof table)) {
         return std::nullopt;
+    }
+    if (table == nullptr) {
+        return 0u;  // a console program that never loaded GDI has no table
     }
     std::vector<GdiHandleEntry> entries(kGdiMaxHandleCount);
     if (!ReadRemote(process, table, entries.data(), entries.size() * sizeof(GdiHandleEntry))) {

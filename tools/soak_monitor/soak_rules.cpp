@@ -139,7 +139,7 @@ SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run) {
     auto checkQuiet = [&](int64_t until) {
         const int64_t quiet = UnexplainedNs(schedule, previous, until);
         verdict.longestQuietMs = std::max(verdict.longestQuietMs, quiet / kNsPerMs);
-        if (quiet > kMaxQuietNs) {
+        if (quiet > run.maxQuietNs) {
             verdict.failures.push_back("no tick between " + Ms(previous - origin) + " and " + Ms(until - origin) +
                                        " beyond what slow faults explain (" + Ms(quiet) + ")");
         }

@@ -12,6 +12,14 @@
 
 namespace halvik::soak {
 
+inline constexpr int kAxisCount = 3;
+
+// A slow fault makes each library call of a tick wait up to this long.
+inline constexpr int64_t kSlowCallNs = 1000 * 1000000LL;
+// Ticks may come this late on a loaded machine before the monitor calls it a hang.
+inline constexpr int64_t kMaxQuietNs = 3000 * 1000000LL;
+inline constexpr double kMaxMemoryGrowth = 0.05;
+
 // One field seen holding a text that a tick wrote between `sinceNs` and `atNs`.
 struct FieldSeen {
     int axis = 0;  // 0 X, 1 Y, 2 Z
@@ -31,6 +39,8 @@ struct SoakRun {
     int64_t endNs = 0;
     // Growth is measured from the first samples taken after this.
     int64_t warmedUpNs = 0;
+    // The longest stretch without a tick that no slow fault explains.
+    int64_t maxQuietNs = kMaxQuietNs;
     std::vector<FieldSeen> fields;
     std::vector<CounterSample> samples;
 };
@@ -52,12 +62,6 @@ struct SoakVerdict {
     int64_t longestQuietMs = 0;  // the longest stretch without a tick that no fault explains
     int periodsByState[sim::CHAOS_STATE_COUNT] = {};
 };
-
-// A slow fault makes each library call of a tick wait up to this long.
-inline constexpr int64_t kSlowCallNs = 1000 * 1000000LL;
-// Ticks may come this late on a loaded machine before the monitor calls it a hang.
-inline constexpr int64_t kMaxQuietNs = 3000 * 1000000LL;
-inline constexpr double kMaxMemoryGrowth = 0.05;
 
 SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run);
 

@@ -69,12 +69,16 @@ AppProcess::~AppProcess() {
     }
 }
 
-std::optional<std::string> AppProcess::Start(const std::string &executable, const EnvironmentOverrides &overrides) {
+std::optional<std::string> AppProcess::Start(const std::string &executable, const EnvironmentOverrides &overrides,
+                                             const StartOptions &options) {
     if (info_.hProcess != nullptr) {
         return "already started";
     }
     std::vector<char> environment = EnvironmentBlock(overrides);
     std::string commandLine = "\"" + executable + "\"";
+    if (!options.arguments.empty()) {
+        commandLine += " " + options.arguments;
+    }
     const std::string folder = FolderOf(executable);
     // A crash then ends the program at once instead of waiting for a debugger;
     // the program inherits this mode.
@@ -85,8 +89,15 @@ std::optional<std::string> AppProcess::Start(const std::string &executable, cons
     if (!desktop.empty()) {
         startup.lpDesktop = desktop.data();
     }
-    if (!CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, environment.data(),
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_)) {
+    const bool redirected = options.output != nullptr || options.error != nullptr;
+    if (redirected) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = options.output;
+        startup.hStdError = options.error;
+    }
+    if (!CreateProcessA(executable.c_str(), commandLine.data(), nullptr, nullptr, redirected, options.creationFlags,
+                        environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup, &info_)) {
         info_ = {};
         return "CreateProcessA failed for " + executable + " with error " + std::to_string(GetLastError());
     }

@@ -12,6 +12,15 @@ namespace halvik::ui {
 
 using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
 
+struct StartOptions {
+    std::string arguments;  // after the program's name on its command line
+    // Inheritable handles the program writes its stdout and stderr to; when
+    // both are null, it inherits nothing.
+    HANDLE output = nullptr;
+    HANDLE error = nullptr;
+    DWORD creationFlags = 0;
+};
+
 // The folder of this process's executable, with a trailing backslash.
 std::string OwnFolder();
 
@@ -24,7 +33,8 @@ public:
 
     // Starts the program in its own folder with this process's environment,
     // the given variables replaced or added. On failure returns the reason.
-    std::optional<std::string> Start(const std::string &executable, const EnvironmentOverrides &overrides);
+    std::optional<std::string> Start(const std::string &executable, const EnvironmentOverrides &overrides,
+                                     const StartOptions &options = {});
 
     DWORD Id() const { return info_.dwProcessId; }
     HANDLE Handle() const { return info_.hProcess; }
