@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "Halvik_Gsensor.h"
 #include "accelerometer.h"
 #include "bus_lock_seam.h"
@@ -39,18 +40,6 @@ constexpr uint64_t IDLE_LIMIT_MS = 1000;
 constexpr uint64_t XFER_LIMIT_MS = 5000;
 constexpr uint64_t DONE_LIMIT_MS = 1000;
 constexpr uint32_t LOCK_LIMIT_MS = 1000;
-
-void Fail(const char* what)
-{
-    (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
-    std::abort();
-}
-
-void Check(bool holds, const char* what)
-{
-    if (!holds)
-        Fail(what);
-}
 
 // What the input says, one decision at a time; fixed answers once it is used up.
 class Script {

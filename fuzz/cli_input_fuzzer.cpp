@@ -10,6 +10,7 @@
 // decisions from the end of the input.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz_check.h"
 #include "Arguments.h"
 #include "RegisterSetFile.h"
 #include "UsageError.h"
@@ -33,14 +34,6 @@
 namespace {
 
 using nlohmann::json;
-
-void Check(bool holds, const char* what)
-{
-    if (!holds) {
-        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
-        std::abort();
-    }
-}
 
 struct Register {
     int number;

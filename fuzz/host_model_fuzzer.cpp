@@ -13,6 +13,7 @@
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "fuzz_check.h"
 #include "accelerometer_model.h"
 #include "eeprom_model.h"
 #include "host_controller_model.h"
@@ -46,14 +47,6 @@ constexpr uint8_t START = 0x40;
 constexpr uint8_t KILL = 0x02;
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
-
-void Check(bool holds, const char* what)
-{
-    if (!holds) {
-        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
-        std::abort();
-    }
-}
 
 class Fake_Clock final : public Clock {
 public:

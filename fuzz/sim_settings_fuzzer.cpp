@@ -3,6 +3,7 @@
 // the stand-in exactly as it was, and an accepted one must act as its items
 // given one call at a time: both are compared by what the stand-in does
 // under the same probe on the same clock.
+#include "fuzz_check.h"
 #include "port_io_simulator.h"
 
 #include <array>
@@ -21,14 +22,6 @@ namespace {
 using halvik::sim::Clock;
 using halvik::sim::LogSink;
 using halvik::sim::PortIoSimulator;
-
-void Check(bool holds, const char* what)
-{
-    if (!holds) {
-        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
-        std::abort();
-    }
-}
 
 class Fake_Clock final : public Clock {
 public:

@@ -2,6 +2,7 @@
 // yields exactly that byte; ParseHexText sums digit positions. Both are checked
 // against readers written here from the rules, and each gets a heap copy of
 // exactly the text's size, so a read past its end is an ASan report.
+#include "fuzz_check.h"
 #include "HexText.h"
 
 #include <cstddef>
@@ -14,14 +15,6 @@
 #include <string_view>
 
 namespace {
-
-void Check(bool holds, const char* what)
-{
-    if (!holds) {
-        (void)std::fprintf(stderr, "property violated: %s\n", what);  // aborting anyway
-        std::abort();
-    }
-}
 
 int HexValue(unsigned char c)
 {
