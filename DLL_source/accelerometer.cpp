@@ -1,5 +1,8 @@
 #include "accelerometer.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "Halvik_Gsensor.h"
 #include "access_rules.h"
 #include "bus_lock.h"
@@ -74,7 +77,7 @@ int32_t Read_Sample(Port_Seam &host, int16_t *xyz)
     const int32_t result = Smb_Read_I2c_Block(host, GSENSOR_REG_DATAX0, bytes, GSENSOR_SAMPLE_BYTES);
     if (result != GS_OK)
         return result;
-    for (int axis = 0; axis < 3; ++axis)
+    for (size_t axis = 0; axis < 3; ++axis)
         xyz[axis] = To_Signed_Sample(static_cast<uint16_t>(bytes[2 * axis] | bytes[2 * axis + 1] << 8));
     return GS_OK;
 }
@@ -118,11 +121,12 @@ int32_t Accel_Read_Fifo(Port_Seam &host, Bus_Lock_Seam &lock, int16_t *xyz, int3
     *fifo_status = status_byte;
     const int32_t entries = status_byte & GSENSOR_FIFO_ENTRIES_MASK;
     // Each block read pops an entry: one read and not stored would be lost.
-    for (int32_t i = 0; i < entries && i < capacity; ++i) {
-        result = Read_Sample(host, xyz + 3 * i);
+    const int32_t wanted = std::min(entries, capacity);
+    for (int32_t stored = 0; stored < wanted; ++stored) {
+        result = Read_Sample(host, xyz + 3 * static_cast<ptrdiff_t>(stored));
         if (result != GS_OK)
             return result;
-        *count = i + 1;
+        *count = stored + 1;
     }
     return GS_OK;
 }

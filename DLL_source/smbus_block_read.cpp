@@ -58,6 +58,7 @@ int32_t Prepare_Host(Port_Seam &host)
 
 // The register goes out in a write phase, then the host turns round with a
 // repeated start to read: hence the write address, and the register in data1.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): register then length, as Smb_Read_I2c_Block takes them
 void Start_Block_Read(Port_Seam &host, uint8_t first_reg, uint8_t length)
 {
     host.Write_Port(SMB_ADDRESS, GSENSOR_ADDR_WRITE);
