@@ -75,8 +75,8 @@ std::string WithoutCommandMessage(const CLI::App& app, const std::string& first,
 
 } // namespace
 
-int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Console& console, StopSignal& stop,
-                   const ProgramInfo& program)
+int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
+                   StopSignal& stop, const ProgramInfo& program)
 {
     CLI::App app{
         "Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
@@ -93,7 +93,7 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         },
         "Print the program's and the library's versions and exit");
 
-    CommandContext context{bus, console, stop};
+    CommandContext context{bus, busLock, console, stop};
     AddCommands(app, context);
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->footer(EXIT_CODES_HELP);
