@@ -1,10 +1,11 @@
 // The stand-in's host controller and accelerometer under arbitrary port
 // sequences on a fake clock. Invariants checked from outside the model:
 // - busy shows only while a transaction may still run (a start within the
-//   longest bus time, or one that never finishes), or under stuck_busy;
+//   longest bus time, one that never finishes, or a block read, which waits
+//   for the driver between bytes), or under stuck_busy;
 // - a start the host refuses (busy, or a device error standing) starts nothing
 //   and changes no flag, no port, no device register and no EEPROM byte;
-// - the status holds no bit above the four flags and busy; a kill ends
+// - the status holds no bit but the four flags, BYTE_DONE and busy; a kill ends
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
 //   format holds: 10 bits, or 10 + range bits in full resolution, and, when
@@ -45,6 +46,8 @@ constexpr uint8_t BUSY = 0x01;
 constexpr uint8_t DEVICE_ERROR = 0x04;
 constexpr uint8_t START = 0x40;
 constexpr uint8_t KILL = 0x02;
+constexpr uint8_t PROTOCOL_MASK = 0x1C;
+constexpr uint8_t I2C_BLOCK_READ = 0x18;
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
 
@@ -136,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     std::optional<int64_t> last_start;  // the last control write carrying the start bit
+    bool last_start_block = false;
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: {  // a port write; control writes are checked
@@ -157,8 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             if ((value & KILL) != 0 && !settings.stuck_busy)
                 Check((after.ports[STATUS] & BUSY) == 0, "busy after a kill");
-            if ((value & START) != 0 && (value & KILL) == 0 && !refused_start)
+            if ((value & START) != 0 && (value & KILL) == 0 && !refused_start) {
                 last_start = clock.now;
+                last_start_block = (value & PROTOCOL_MASK) == I2C_BLOCK_READ;
+            }
             break;
         }
         case 1: {  // a port read
@@ -166,11 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t value = host.read(offset);
             if (offset != STATUS)
                 break;
-            Check((value & 0xE0) == 0, "a status bit the host does not have");
+            Check((value & 0x60) == 0, "a status bit the host does not have");
             if (settings.stuck_busy)
                 Check((value & BUSY) != 0, "stuck busy shows idle");
             else if (value & BUSY)
-                Check(last_start && (settings.never_finish || clock.now - *last_start < longest_ns),
+                Check(last_start && (settings.never_finish || last_start_block || clock.now - *last_start < longest_ns),
                       "busy with no transaction that could still run");
             break;
         }
