@@ -293,6 +293,7 @@ void HostControllerModel::block_step(int64_t now_ns) {
     }
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): outcome then time, as the status shows them
 void HostControllerModel::finish_block_read(uint8_t outcome, int64_t now_ns) {
     const Transaction finished = *running_;
     running_.reset();

@@ -3,7 +3,7 @@
 namespace halvik::sim {
 
 void SampleFifo::push(const Sample& sample) {
-    entries_[static_cast<size_t>((first_ + count_) % FIFO_CAPACITY)] = sample;
+    entries_[static_cast<std::size_t>((first_ + count_) % FIFO_CAPACITY)] = sample;
     ++count_;
 }
 

@@ -5,6 +5,7 @@
 #include "sim_constants.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace halvik::sim {
@@ -23,7 +24,7 @@ public:
     bool empty() const { return count_ == 0; }
     bool full() const { return count_ == FIFO_CAPACITY; }
     // Only while not empty.
-    const Sample& oldest() const { return entries_[static_cast<size_t>(first_)]; }
+    const Sample& oldest() const { return entries_[static_cast<std::size_t>(first_)]; }
 
     // Only while not full.
     void push(const Sample& sample);
