@@ -86,9 +86,11 @@ void AccelerometerModel::write(int reg, uint8_t value, int64_t now_ns) {
     const int64_t old_period = data_period_ns();
     state_.registers[static_cast<size_t>(reg)] = value;
     if (!was_measuring && measuring()) {
-        state_.made = 0;
-        state_.made_at_rate_start = 0;
+        // The first sample comes with the start, the next a period later.
         state_.rate_start_ns = now_ns;
+        state_.made_at_rate_start = 1;
+        make_samples(0, 1);
+        state_.made = 1;
     } else if (measuring() && data_period_ns() != old_period) {
         // The count goes on; the new rate's first period starts now.
         state_.made_at_rate_start = state_.made;
@@ -192,7 +194,7 @@ void AccelerometerModel::make_samples(int64_t first, int64_t end) {
 }
 
 Sample AccelerometerModel::make_sample(int64_t index) const {
-    const int64_t made_ns = state_.rate_start_ns + (index - state_.made_at_rate_start + 1) * data_period_ns();
+    const int64_t made_ns = state_.rate_start_ns + (index - state_.made_at_rate_start) * data_period_ns();
     const double seconds = static_cast<double>(made_ns - state_.power_on_ns) / NS_PER_SECOND;
     const Acceleration g = gravity_at(seconds);
     Sample sample{index, {g.x_g, g.y_g, g.z_g}};

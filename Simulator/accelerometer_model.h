@@ -50,7 +50,7 @@ public:
         std::array<uint8_t, GSENSOR_REGISTER_COUNT> registers;
         int64_t power_on_ns;
         int64_t advanced_ns;  // samples due up to here have been made
-        // While measuring, sample n is made at rate_start_ns + (n - made_at_rate_start + 1) periods.
+        // While measuring, sample n is made at rate_start_ns + (n - made_at_rate_start) periods.
         int64_t rate_start_ns;
         int64_t made_at_rate_start;
         int64_t made;  // samples since the start of measurement

@@ -34,12 +34,12 @@
  * (bit 0) is kept and does nothing else. Kill (control 0x02) ends a running
  * transaction of any protocol with failed and leaves BYTE_DONE as it stands.
  *
- * The accelerometer makes a sample every output period while it measures
- * (POWER_CTL bit 3): 3200 / 2^(15 - code) Hz with BW_RATE's low 4 bits as the
- * code, the first one period after measuring starts; until the first, the data
- * registers read 0. Samples are counted from
- * 0 at the start of measurement; the count goes on across a change of rate,
- * whose first period starts with the write. Samples are made in g; the data
+ * The accelerometer makes samples while it measures (POWER_CTL bit 3): sample
+ * 0 as measuring starts, then one each output period, 3200 / 2^(15 - code) Hz
+ * with BW_RATE's low 4 bits as the code. Until the first, the data registers
+ * read 0. The count goes on across a change of rate, whose first period starts
+ * with the write; it starts again from 0 with the next start of measuring.
+ * Samples are made in g; the data
  * registers give them at DATA_FORMAT's resolution, range and justification as
  * they are when read. FIFO_CTL bits 7..6 choose the FIFO's mode: bypass (0):
  * the data registers show the latest sample; FIFO (1): the FIFO (32 entries)

@@ -80,7 +80,7 @@ class FifoMode : public Fifo, public ::testing::WithParamInterface<ModeCase> {};
 TEST_P(FifoMode, KeepsWhatItsModeKeeps) {
     const ModeCase& c = GetParam();
     const int64_t start = start_measuring(0x0F, c.fifo_ctl);
-    at(start + c.made * PERIOD_3200_HZ + PERIOD_3200_HZ / 2);
+    at(start + (c.made - 1) * PERIOD_3200_HZ + PERIOD_3200_HZ / 2);
     EXPECT_EQ(entries(), c.entries);
     EXPECT_EQ(shown_sample(), c.shown);
     EXPECT_EQ(sim.fifo_dropped(), c.dropped);
@@ -147,7 +147,7 @@ TEST_F(Fifo, ADrainHeldBackLosesExactlyWhatIsCountedAsDropped) {
 // entry of a full stream FIFO is read, three new ones push out three old ones.
 TEST_F(Fifo, AnEntryPushedOutWhileBeingReadCountsAsReadNotAsLost) {
     const int64_t start = start_measuring(0x0F, STREAM);
-    at(start + 41 * PERIOD_3200_HZ - 1000);
+    at(start + 40 * PERIOD_3200_HZ - 1000);
     ASSERT_EQ(shown_sample(), 8);
     const uint32_t before = sim.fifo_dropped();
     EXPECT_EQ(sequence_number(read_block(REG_DATAX0, 6)), 8);
@@ -157,7 +157,7 @@ TEST_F(Fifo, AnEntryPushedOutWhileBeingReadCountsAsReadNotAsLost) {
 
 TEST_F(Fifo, WritingBypassEmptiesItWithoutCountingALoss) {
     const int64_t start = start_measuring(0x0F, STREAM);
-    at(start + 20 * PERIOD_3200_HZ);
+    at(start + 19 * PERIOD_3200_HZ);
     ASSERT_EQ(entries(), 20);
     const int64_t bypassed = write_now(REG_FIFO_CTL, BYPASS);
     EXPECT_EQ(entries(), 0);
@@ -183,7 +183,7 @@ class FifoPop : public Fifo, public ::testing::WithParamInterface<PopCase> {};
 
 TEST_P(FifoPop, TakesAnEntryOnlyForAReadOfTheDataRegisters) {
     const int64_t start = start_measuring(0x0F, FIFO);
-    at(start + 10 * PERIOD_3200_HZ);
+    at(start + 9 * PERIOD_3200_HZ);
     write_now(REG_POWER_CTL, 0);  // keeps the 10 entries as they are
     ASSERT_EQ(entries(), 10);
     configure(GetParam().settings);
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Fifo, AnEntryGoesWhenTheReadEndsNotWhileItRuns) {
     const int64_t start = start_measuring(0x0F, FIFO);
-    at(start + 10 * PERIOD_3200_HZ);
+    at(start + 9 * PERIOD_3200_HZ);
     write_now(REG_POWER_CTL, 0);
     write(SMB_OFFSET_ADDRESS, ADDRESS_BLOCK);
     write(SMB_OFFSET_DATA1, REG_DATAX0);
@@ -258,12 +258,12 @@ TEST_F(Fifo, AnEntryGoesWhenTheReadEndsNotWhileItRuns) {
 TEST_F(Fifo, InterruptFlagsFollowTheStreamFifo) {
     EXPECT_EQ(interrupts(), INT_WATERMARK) << "power-on: an empty FIFO meets a watermark of 0";
     const int64_t start = start_measuring(0x0F, STREAM | 16);
-    EXPECT_EQ(interrupts(), 0);
-    at(start + 15 * PERIOD_3200_HZ);
+    EXPECT_EQ(interrupts(), INT_DATA_READY) << "sample 0 as measuring starts";
+    at(start + 14 * PERIOD_3200_HZ);
     EXPECT_EQ(interrupts(), INT_DATA_READY);
-    at(start + 16 * PERIOD_3200_HZ);
+    at(start + 15 * PERIOD_3200_HZ);
     EXPECT_EQ(interrupts(), INT_DATA_READY | INT_WATERMARK);
-    at(start + 33 * PERIOD_3200_HZ);
+    at(start + 32 * PERIOD_3200_HZ);
     EXPECT_EQ(interrupts(), INT_DATA_READY | INT_WATERMARK | INT_OVERRUN);
     write_now(REG_POWER_CTL, 0);
     read_block(REG_DATAX0, 6);
@@ -276,21 +276,20 @@ TEST_F(Fifo, InterruptFlagsFollowTheStreamFifo) {
 }
 
 TEST_F(Fifo, InterruptFlagsInBypassFollowTheReadsOfTheData) {
-    const int64_t start = start_measuring(0x0F, BYPASS);
     EXPECT_EQ(interrupts(), INT_WATERMARK);
-    at(start + PERIOD_3200_HZ);
+    start_measuring(0x0F, BYPASS);
     EXPECT_EQ(interrupts(), INT_DATA_READY | INT_WATERMARK);
     write_now(REG_POWER_CTL, 0);
     read_block(REG_DATAX0, 6);
     EXPECT_EQ(interrupts(), INT_WATERMARK);
     const int64_t restarted = write_now(REG_POWER_CTL, POWER_CTL_MEASURE);
-    at(restarted + 2 * PERIOD_3200_HZ);
+    at(restarted + PERIOD_3200_HZ);
     EXPECT_EQ(interrupts(), INT_DATA_READY | INT_WATERMARK | INT_OVERRUN) << "a sample replaced unread";
 }
 
 TEST_F(Fifo, ResetEmptiesItAndZeroesTheLossCount) {
     const int64_t start = start_measuring(0x0F, FIFO);
-    at(start + 40 * PERIOD_3200_HZ);
+    at(start + 39 * PERIOD_3200_HZ);
     ASSERT_EQ(sim.fifo_dropped(), 8u);
     sim.reset();
     EXPECT_EQ(sim.fifo_dropped(), 0u);

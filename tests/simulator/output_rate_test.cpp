@@ -35,17 +35,19 @@ struct RateCase {
 
 class RatePeriod : public OutputRate, public ::testing::WithParamInterface<RateCase> {};
 
-TEST_P(RatePeriod, SampleNComesAtTheEndOfItsPeriod) {
+TEST_P(RatePeriod, SampleNComesNPeriodsAfterTheStart) {
     const int64_t period = GetParam().period_ns;
+    EXPECT_EQ(shown_sample(), -1) << "nothing measured yet";
     const int64_t start = start_measuring(GetParam().code);
-    at(start + period - 1);
-    EXPECT_EQ(shown_sample(), -1) << "no sample before the first period is over";
-    at(start + period);
     EXPECT_EQ(shown_sample(), 0);
+    at(start + period - 1);
+    EXPECT_EQ(shown_sample(), 0);
+    at(start + period);
+    EXPECT_EQ(shown_sample(), 1);
     at(start + 5 * period - 1);
-    EXPECT_EQ(shown_sample(), 3);
-    at(start + 5 * period);
     EXPECT_EQ(shown_sample(), 4);
+    at(start + 5 * period);
+    EXPECT_EQ(shown_sample(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputRate, RatePeriod,
@@ -61,30 +63,29 @@ TEST_F(OutputRate, CountGoesOnAcrossARateChange) {
     constexpr int64_t FAST = 312500;    // 3200 Hz
     const int64_t start = start_measuring(0x0A);
     at(start + 10 * SLOW + SLOW / 2);
-    ASSERT_EQ(shown_sample(), 9);
+    ASSERT_EQ(shown_sample(), 10);
     const int64_t changed = write_now(REG_BW_RATE, 0x0F);
-    EXPECT_EQ(shown_sample(), 9);
-    at(changed + FAST - 1);
-    EXPECT_EQ(shown_sample(), 9) << "the new rate's first period starts at the write";
-    at(changed + FAST);
     EXPECT_EQ(shown_sample(), 10);
+    at(changed + FAST - 1);
+    EXPECT_EQ(shown_sample(), 10) << "the new rate's first period starts at the write";
+    at(changed + FAST);
+    EXPECT_EQ(shown_sample(), 11);
     at(changed + 100 * FAST);
-    EXPECT_EQ(shown_sample(), 109);
+    EXPECT_EQ(shown_sample(), 110);
 }
 
 TEST_F(OutputRate, NothingNewInStandbyAndANewMeasurementCountsFromZero) {
     constexpr int64_t PERIOD = 10000000;
     const int64_t start = start_measuring(0x0A);
     at(start + 20 * PERIOD);
-    ASSERT_EQ(shown_sample(), 19);
+    ASSERT_EQ(shown_sample(), 20);
     const int64_t stopped = write_now(REG_POWER_CTL, 0);
     at(stopped + 100 * PERIOD);
-    EXPECT_EQ(shown_sample(), 19);
+    EXPECT_EQ(shown_sample(), 20);
     const int64_t restarted = write_now(REG_POWER_CTL, POWER_CTL_MEASURE);
-    at(restarted + PERIOD - 1);
-    EXPECT_EQ(shown_sample(), 19);
-    at(restarted + PERIOD);
     EXPECT_EQ(shown_sample(), 0);
+    at(restarted + PERIOD);
+    EXPECT_EQ(shown_sample(), 1);
 }
 
 TEST_F(OutputRate, WritingMeasureAgainWhileMeasuringKeepsTheCount) {
@@ -93,7 +94,7 @@ TEST_F(OutputRate, WritingMeasureAgainWhileMeasuringKeepsTheCount) {
     at(start + 5 * PERIOD);
     write_now(REG_POWER_CTL, POWER_CTL_MEASURE | 0x20);
     at(start + 8 * PERIOD);
-    EXPECT_EQ(shown_sample(), 7);
+    EXPECT_EQ(shown_sample(), 8);
 }
 
 }  // namespace
