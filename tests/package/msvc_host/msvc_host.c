@@ -13,17 +13,17 @@
 typedef void *HANDLE;
 typedef unsigned long DWORD;
 typedef int BOOL;
+#define WINAPI __stdcall
 #define STD_OUTPUT_HANDLE ((DWORD)-11)
-__declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD which);
-__declspec(dllimport) BOOL __stdcall WriteFile(HANDLE file, const void *data, DWORD size, DWORD *written,
-                                               void *overlapped);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
+__declspec(dllimport) HANDLE WINAPI GetStdHandle(DWORD which);
+__declspec(dllimport) BOOL WINAPI
+    WriteFile(HANDLE file, const void *data, DWORD size, DWORD *written, void *overlapped);
+__declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(unsigned int code);
 
 static HANDLE output;
 static int failures;
 
-static void write_text(const char *text)
-{
+static void write_text(const char *text) {
     DWORD size = 0;
     DWORD written = 0;
     while (text[size] != '\0')
@@ -31,8 +31,7 @@ static void write_text(const char *text)
     WriteFile(output, text, size, &written, 0);
 }
 
-static void check(int ok, const char *what)
-{
+static void check(int ok, const char *what) {
     write_text(ok ? "ok   " : "FAIL ");
     write_text(what);
     write_text("\r\n");
@@ -40,8 +39,7 @@ static void check(int ok, const char *what)
         ++failures;
 }
 
-static void write_count(int count)
-{
+static void write_count(int count) {
     char digits[12];
     int at = (int)sizeof digits - 1;
     digits[at] = '\0';
@@ -52,8 +50,7 @@ static void write_count(int count)
     write_text(digits + at);
 }
 
-void host_main(void)
-{
+void host_main(void) {
     int32_t major = -1;
     int32_t minor = -1;
     uint8_t value = 0;
