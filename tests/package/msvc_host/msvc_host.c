@@ -50,6 +50,18 @@ static void write_count(int count) {
     write_text(digits + at);
 }
 
+#define FIFO_CAPACITY 4
+static int16_t samples[3 * FIFO_CAPACITY];
+
+static int fifo_samples_hold(int32_t count, int16_t x, int16_t y, int16_t z) {
+    int32_t i;
+    for (i = 0; i < count; ++i) {
+        if (samples[3 * i] != x || samples[3 * i + 1] != y || samples[3 * i + 2] != z)
+            return 0;
+    }
+    return 1;
+}
+
 void host_main(void) {
     int32_t major = -1;
     int32_t minor = -1;
@@ -57,6 +69,8 @@ void host_main(void) {
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;
+    int32_t count = -1;
+    uint8_t fifo_status = 0;
 
     output = GetStdHandle(STD_OUTPUT_HANDLE);
 
@@ -77,6 +91,18 @@ void host_main(void) {
     check(G_Sensor_X_Axis(&x) == GS_OK && x == -300, "G_Sensor_X_Axis");
     check(G_Sensor_Y_Axis(&y) == GS_OK && y == 2, "G_Sensor_Y_Axis");
     check(G_Sensor_Z_Axis(&z) == GS_OK && z == 256, "G_Sensor_Z_Axis");
+    check(G_Sensor_XYZ_Axes(&x, &y, 0) == GS_BAD_ARGUMENT, "G_Sensor_XYZ_Axes refuses a null pointer");
+
+    /* Every sample the FIFO gives is the one measurement the stand-in holds. */
+    count = -1;
+    fifo_status = 0xFF;
+    check(G_Sensor_Read_Fifo(samples, FIFO_CAPACITY, &count, &fifo_status) == GS_OK && count >= 0 &&
+              count <= FIFO_CAPACITY && count <= (fifo_status & 0x3F),
+          "G_Sensor_Read_Fifo");
+    check(fifo_samples_hold(count, -300, 2, 256), "G_Sensor_Read_Fifo's samples");
+    count = -1;
+    check(G_Sensor_Read_Fifo(samples, 0, &count, &fifo_status) == GS_BAD_ARGUMENT && count == -1,
+          "G_Sensor_Read_Fifo refuses a capacity of 0 and writes nothing");
 
     Library_Release();
     check(Library_Initial() == 1, "Library_Initial binds again after Library_Release");
