@@ -221,6 +221,7 @@ bool Run_Transaction(FuzzedDataProvider& input, Models& m)
 
     const uint8_t second = static_cast<uint8_t>(command + 1);
     if (answered && slave == ACCELEROMETER) {
+        // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): register, byte, then the port it came through
         const auto check_register = [&](int reg, uint8_t written, size_t port) {
             if (reg >= 64 || !Plain_Register(reg))
                 return;
