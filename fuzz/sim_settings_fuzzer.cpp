@@ -131,9 +131,9 @@ std::vector<Item> Items(std::string_view text)
 
 bool Item_Well_Formed(const Item& item)
 {
-    static constexpr std::array<std::string_view, 7> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
+    static constexpr std::array<std::string_view, 9> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
                                                               "no_done",       "no_device",  "bus_error",
-                                                              "sequence"};
+                                                              "sequence",      "no_noise",   "moving"};
     for (const std::string_view flag : FLAGS)
         if (item.name == flag)
             return !item.value;
@@ -147,7 +147,7 @@ bool Item_Well_Formed(const Item& item)
         return colon != std::string_view::npos && Number(value.substr(0, colon), 0xFF) &&
                Number(value.substr(colon + 1), 0xFF);
     }
-    if (item.name == "axes") {
+    if (item.name == "axes" || item.name == "rest" || item.name == "self_test") {
         const size_t first = value.find(',');
         const size_t second = first == std::string_view::npos ? first : value.find(',', first + 1);
         return second != std::string_view::npos && value.find(',', second + 1) == std::string_view::npos &&

@@ -32,6 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"no_done", [](const SimSettings& s) { return s.no_done; }},
         GoodCase{"no_device", [](const SimSettings& s) { return s.no_device; }},
         GoodCase{"bus_error", [](const SimSettings& s) { return s.bus_error && !s.no_device; }},
+        GoodCase{"sequence", [](const SimSettings& s) { return s.sequence && !s.fixed_axes; }},
+        GoodCase{"no_noise;moving", [](const SimSettings& s) { return s.no_noise && s.moving && !s.rest_mg; }},
+        GoodCase{"rest=40,-52,1036", [](const SimSettings& s) { return s.rest_mg == AxisSamples{40, -52, 1036}; }},
+        GoodCase{"", [](const SimSettings& s) { return s.self_test_counts == AxisSamples{300, -300, 500}; }},
+        GoodCase{"self_test=600, -20,0x32",
+                 [](const SimSettings& s) { return s.self_test_counts == AxisSamples{600, -20, 50}; }},
         GoodCase{"nack_register=0x2D;nack_register=7",
                  [](const SimSettings& s) { return s.nacked_commands.count() == 2 && s.nacked_commands[0x2D] && s.nacked_commands[7]; }},
         GoodCase{"nack_register=255", [](const SimSettings& s) { return s.nacked_commands[255]; }},
@@ -92,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            "chaos", "chaos=", "chaos=x", "chaos=1,",
                                            "chaos=1,0", "chaos=,100", "chaos=1,100,2", "chaos=-1",
                                            "chaos=1,3600001", "bus_held=1", "bus_held=0:100", "bus_held=1:0",
-                                           "bus_held=:100", "bus_held=1:"));
+                                           "bus_held=:100", "bus_held=1:", "sequence=1", "no_noise=",
+                                           "moving=0", "rest", "rest=", "rest=0,0", "rest=0,0,1000,0",
+                                           "rest=0,0,40000", "self_test=", "self_test=1,2", "self_test=a,b,c"));
 
 class Configure : public SimulatorTest {};
 
