@@ -1,16 +1,19 @@
 #include "DumpCommand.h"
 
-#include "Arguments.h"
+#include "BoundSession.h"
+#include "Labels.h"
 #include "RegisterLookup.h"
-#include "RegisterMapTables.h"
 #include "ResultText.h"
-#include "Session.h"
+
+#include "FormatOption.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,12 +23,12 @@ constexpr char FAILED_VALUE_TEXT[] = "XX";
 
 struct DumpRow
 {
-    RegisterInfo info;
+    const RegisterEntry* entry;
     std::optional<uint8_t> value;
 };
 
 std::string TextLine(const std::string& num, std::string_view name, std::string_view type, const std::string& value,
-                      std::string_view description)
+                     std::string_view description)
 {
     char line[160];
     (void)std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %.*s", num.c_str(), std::string(name).c_str(),
@@ -47,14 +50,11 @@ void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
 {
     out << TextLine("Num", "Name", "Type", "Value", "Description") << "\n";
     for (const DumpRow& row : rows) {
-        out << TextLine(std::to_string(row.info.number), row.info.name, row.info.type, DialogValueText(row.value),
-                        row.info.description)
+        // The reserved registers are one line, as in the dialog; they are never read.
+        const std::string value = row.entry->Reserved() ? "" : DialogValueText(row.value);
+        out << TextLine(NumberText(*row.entry), row.entry->name, AccessText(row.entry->access), value,
+                        row.entry->description)
             << "\n";
-        // The reserved registers follow register 0 as one line, as in the dialog; they are never read.
-        if (row.info.number == 0)
-            out << TextLine(MAP_NUM_RESERVED, RegName[MAP_ROW_RESERVED], RegType[MAP_ROW_RESERVED], "",
-                            RegDesc[MAP_ROW_RESERVED])
-                << "\n";
     }
 }
 
@@ -62,9 +62,11 @@ void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
 {
     out << "number,name,type,value,description\n";
     for (const DumpRow& row : rows) {
-        out << static_cast<unsigned>(row.info.number) << "," << CsvField(std::string(row.info.name)) << ","
-            << CsvField(std::string(row.info.type)) << "," << (row.value ? HexByte(*row.value) : "") << ","
-            << CsvField(std::string(row.info.description)) << "\n";
+        if (row.entry->Reserved())
+            continue;
+        out << static_cast<unsigned>(row.entry->number) << "," << CsvField(std::string(row.entry->name)) << ","
+            << CsvField(std::string(AccessText(row.entry->access))) << "," << (row.value ? HexByte(*row.value) : "")
+            << "," << CsvField(std::string(row.entry->description)) << "\n";
     }
 }
 
@@ -72,12 +74,14 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
 {
     nlohmann::ordered_json registers = nlohmann::ordered_json::array();
     for (const DumpRow& row : rows) {
+        if (row.entry->Reserved())
+            continue;
         nlohmann::ordered_json entry;
-        entry["number"] = row.info.number;
-        entry["name"] = row.info.name;
-        entry["type"] = row.info.type;
+        entry["number"] = row.entry->number;
+        entry["name"] = row.entry->name;
+        entry["type"] = AccessText(row.entry->access);
         entry["value"] = row.value ? nlohmann::ordered_json(HexByte(*row.value)) : nullptr;
-        entry["description"] = row.info.description;
+        entry["description"] = row.entry->description;
         registers.push_back(entry);
     }
     nlohmann::ordered_json document;
@@ -87,6 +91,16 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
 
 } // namespace
 
+void AddDumpCommand(CLI::App& app, CommandContext& context)
+{
+    auto format = std::make_shared<OutputFormat>(OutputFormat::Text);
+    CLI::App* command = app.add_subcommand("dump",
+                                           "The register map: register 0, the reserved 1 to 28 (never read), "
+                                           "29 to 57; a failed register shows XX and the dump goes on");
+    AddFormatOption(*command, *format);
+    command->callback([&context, format] { context.exitCode = RunDump(context.bus, context.console, *format); });
+}
+
 ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
 {
     BoundSession session(bus);
@@ -95,16 +109,20 @@ ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
 
     ExitCode exitCode = EXIT_SUCCESS_CODE;
     std::vector<DumpRow> rows;
-    for (const RegisterInfo& info : MappedRegisters()) {
-        uint8_t value = 0;
-        const int32_t result = bus.Read(info.number, value);
-        if (result == GS_OK) {
-            rows.push_back({info, value});
-        } else {
-            rows.push_back({info, std::nullopt});
-            console.Message("reading register " + RegisterLabel(info.number) + " failed: " + DescribeResult(result));
-            exitCode = EXIT_DEVICE_FAILURE;
+    for (const RegisterEntry& entry : REGISTER_TABLE) {
+        DumpRow row{&entry, std::nullopt};
+        if (!entry.Reserved()) {
+            uint8_t value = 0;
+            const int32_t result = bus.Read(entry.number, value);
+            if (result == GS_OK) {
+                row.value = value;
+            } else {
+                console.Message("reading register " + RegisterLabel(entry.number) +
+                                " failed: " + DescribeResult(result));
+                exitCode = EXIT_DEVICE_FAILURE;
+            }
         }
+        rows.push_back(row);
     }
 
     switch (format) {

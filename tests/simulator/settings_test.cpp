@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            "chaos=1,3600001", "bus_held=1", "bus_held=0:100", "bus_held=1:0",
                                            "bus_held=:100", "bus_held=1:", "sequence=1", "no_noise=",
                                            "moving=0", "rest", "rest=", "rest=0,0", "rest=0,0,1000,0",
-                                           "rest=0,0,40000", "self_test=", "self_test=1,2", "self_test=a,b,c"));
+                                           "rest=0,0,40000", "self_test=", "self_test=1,2", "self_test=a,b,c",
+                                           // Past 64 bits, each wrapping to 1 if the bound were checked late.
+                                           "bus_us=18446744073709551617", "nack_register=18446744073709551617",
+                                           "chaos=18446744073709551617", "chaos=0x10000000000000001,5",
+                                           "bus_held=18446744073709551617:5", "bus_held=1:18446744073709551617"));
 
 class Configure : public SimulatorTest {};
 
