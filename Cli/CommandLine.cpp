@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include "Arguments.h"
+#include "CaptureCommand.h"
+#include "CaptureRate.h"
 #include "DumpCommand.h"
 #include "InfoCommand.h"
 #include "LoadCommand.h"
@@ -19,7 +21,7 @@
 namespace {
 
 constexpr char PROGRAM_NAME[] = "gsensor";
-constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch";
+constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch, capture";
 
 constexpr char REG_HELP[] =
     "Register: a decimal number 0 to 255, a 0x-hex number, or a name in any case (POWER_CTL; "
@@ -30,7 +32,7 @@ constexpr char VALUE_HELP[] =
 constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
-    "4 --verify read back a different value.";
+    "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full).";
 
 // Built on first use: a map built before main could throw where nothing catches it.
 const std::map<std::string, OutputFormat>& Formats()
@@ -67,7 +69,7 @@ std::string HelpHint(const CLI::App& app)
 
 bool KnownCommand(const std::string& name)
 {
-    static const std::set<std::string> commands = {"info", "init", "read", "write", "dump", "load", "watch"};
+    static const std::set<std::string> commands = {"info", "init", "read", "write", "dump", "load", "watch", "capture"};
     return commands.count(name) != 0;
 }
 
@@ -98,6 +100,8 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
     std::string unitsText = "raw";
     bool startMeasuring = false;
     std::string plotPath;
+    bool perAxis = false;
+    std::string rateText;
 
     CLI::App* info = app.add_subcommand("info", "Library version, driver binding, device id, power mode, "
                                                 "output data rate, range and resolution; reads only");
@@ -134,8 +138,36 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         ->check(CLI::IsMember({"raw", "g"}))
         ->default_str("raw");
     watch->add_flag("--init", startMeasuring, "Start measuring first");
+    watch->add_flag("--per-axis", perAxis,
+                    "Read X, Y and Z with three calls, as the dialog does, in place of one read of all three; "
+                    "a sample may then mix two measurements, and a failed axis leaves the others");
     watch->add_option("--plot", plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(watch, format);
+
+    CLI::App* capture = app.add_subcommand(
+        "capture", "Every sample the device makes at an output data rate, drained from its FIFO: k (from 0), "
+                   "t_ms = k x 1000 / rate on the device's clock, x, y, z; runs until --count, --duration or "
+                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL and puts them back at the end");
+    capture->add_option("--rate", rateText,
+                        "Output data rate in Hz: 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
+                        "(or exactly 0.09765625 ... 3.125). 1600 and 3200 need more than a 100 kHz SMBus carries")
+        ->required();
+    CLI::Option* captureCount = capture->add_option("--count", countText, "Stop after N samples");
+    capture->add_option("--duration", durationText,
+                        "Stop after the samples of S seconds (S x rate of them; a fraction is allowed)")
+        ->excludes(captureCount);
+    capture->add_option("--units", unitsText,
+                        "raw: the samples as the device gives them; g: scaled by DATA_FORMAT, read at the start")
+        ->check(CLI::IsMember({"raw", "g"}))
+        ->default_str("raw");
+    capture->add_option("--plot", plotPath, "Also write the axes over time to this SVG file");
+    AddFormatOption(capture, format);
+    capture->footer(std::string(
+        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. "
+        "Capture cannot prevent two things: another program reading the data registers meanwhile (the dialog's "
+        "live view, a watch) takes samples from the FIFO; and a capture killed outright, not stopped with "
+        "Ctrl+C, leaves the device in stream mode: 'gsensor load' of a dump saved before puts it back.\n") +
+        EXIT_CODES_HELP);
 
     for (CLI::App* command : {info, init, read, write, dump, load, watch})
         command->footer(EXIT_CODES_HELP);
@@ -182,6 +214,18 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         } else if (load->parsed()) {
             auto settings = std::make_shared<std::vector<RegisterSetting>>(ReadRegisterSetFile(filePath));
             run = [&, settings] { return RunLoad(bus, console, *settings, verify); };
+        } else if (capture->parsed()) {
+            CaptureOptions options;
+            options.rateCode = ParseRateArgument(rateText);
+            if (!countText.empty() || capture->count("--count") != 0)
+                options.count = ParseCountArgument(countText);
+            if (!durationText.empty() || capture->count("--duration") != 0)
+                options.durationS = ParseDurationArgument(durationText);
+            options.units = unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+            if (capture->count("--plot") != 0)
+                options.plotPath = plotPath;
+            options.format = outputFormat;
+            run = [&, options] { return RunCapture(bus, console, options, stop); };
         } else {
             WatchOptions options;
             options.intervalMs = ParseIntervalArgument(intervalText);
@@ -191,6 +235,7 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
                 options.durationS = ParseDurationArgument(durationText);
             options.units = unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
             options.startMeasuring = startMeasuring;
+            options.perAxis = perAxis;
             if (watch->count("--plot") != 0)
                 options.plotPath = plotPath;
             options.format = outputFormat;

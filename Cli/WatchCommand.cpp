@@ -74,10 +74,19 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
     return true;
 }
 
-WatchSample TakeSample(SensorBus& bus, double tMs, Tally& tally)
+WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
 {
     WatchSample sample;
     sample.tMs = static_cast<int64_t>(std::floor(tMs));
+    if (!perAxis) {
+        // One measurement: a failure leaves the whole sample unknown.
+        int16_t x = 0, y = 0, z = 0;
+        if (bus.ReadXyz(x, y, z) == GS_OK)
+            sample.axes = {x, y, z};
+        else
+            ++tally.failedReads;
+        return sample;
+    }
     const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
     for (size_t i = 0; i < 3; ++i) {
         int16_t raw = 0;
@@ -140,7 +149,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
         const double tMs = elapsedMs();
         if (tMs >= endMs)
             break;
-        const WatchSample sample = TakeSample(bus, tMs, tally);
+        const WatchSample sample = TakeSample(bus, options.perAxis, tMs, tally);
         writer.Sample(sample);
         if (tally.samples == 0)
             tally.firstMs = tMs;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Console.h"
+#include "SampleUnits.h"
 #include "SensorFormat.h"
 
 #include <array>
@@ -16,14 +17,12 @@ struct WatchSample
     std::array<std::optional<int16_t>, 3> axes; // X, Y, Z; empty where the read failed
 };
 
-enum class WatchUnits { Raw, G };
-
 class WatchWriter
 {
 public:
     // `format` is used only for g; raw samples are written as the library returns them.
     WatchWriter(std::ostream& out, OutputFormat outputFormat, WatchUnits units, DataFormat format)
-        : out_(out), outputFormat_(outputFormat), units_(units), format_(format)
+        : out_(out), outputFormat_(outputFormat), units_(units, format)
     {
     }
 
@@ -39,6 +38,5 @@ private:
 
     std::ostream& out_;
     OutputFormat outputFormat_;
-    WatchUnits units_;
-    DataFormat format_;
+    SampleUnits units_;
 };
