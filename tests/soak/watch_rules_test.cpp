@@ -89,7 +89,7 @@ public:
     WatchRunOf &Sample(std::optional<int> x, std::optional<int> y, std::optional<int> z, int64_t readMs = 5) {
         const int64_t tMs = 300 * samples_;
         const std::optional<int> axes[] = {x, y, z};
-        failed_ += !x + !y + !z;
+        failed_ += !x || !y || !z;
         std::string text;
         if (run.format == WatchFormat::Csv) {
             text = std::to_string(tMs);
@@ -142,12 +142,12 @@ bool Mentions(const std::vector<std::string> &failures, const std::string &part)
 TEST(WatchRun, ConsistentOutputHoldsAndEachAxisIsAFieldWrittenSinceTheLineBefore) {
     for (WatchFormat format : {WatchFormat::Json, WatchFormat::Csv}) {
         WatchRunOf of(format);
-        of.Sample(1, 2, 3).Sample(std::nullopt, 5, std::nullopt).Sample(7, 8, 9).Ended();
+        of.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt).Sample(7, 8, 9).Ended();
         of.run.err.insert(of.run.err.begin(), "0024:fixme:console:GetNumberOfConsoleMouseButtons stub");
         const WatchReading reading = ReadWatchRun(of.run);
         EXPECT_TRUE(reading.failures.empty()) << ::testing::PrintToString(reading.failures);
         EXPECT_EQ(reading.samples, 3u);
-        EXPECT_EQ(reading.failedReads, 2u);
+        EXPECT_EQ(reading.failedReads, 1u);
         ASSERT_EQ(reading.fields.size(), 9u);
         const size_t first = format == WatchFormat::Csv ? 1 : 0;
         EXPECT_EQ(reading.fields[0].sinceNs, kStartNs);
@@ -155,7 +155,8 @@ TEST(WatchRun, ConsistentOutputHoldsAndEachAxisIsAFieldWrittenSinceTheLineBefore
         EXPECT_EQ(reading.fields[3].sinceNs, of.run.out[first].atNs);
         EXPECT_EQ(reading.fields[3].atNs, of.run.out[first + 1].atNs);
         EXPECT_EQ(reading.fields[3].text, "?");
-        EXPECT_EQ(reading.fields[4].text, "5");
+        EXPECT_EQ(reading.fields[4].text, "?");
+        EXPECT_EQ(reading.fields[6].text, "7");
         EXPECT_EQ(reading.fields[8].axis, 2);
         EXPECT_EQ(reading.fields[8].text, "9");
     }
@@ -181,6 +182,8 @@ TEST(WatchRun, AnEndThatDisagreesWithTheLinesIsCaught) {
         {"a crash", [](WatchRun &r) { r.exitCode = 0xC0000005; }, "exit code"},
         {"a message of the program's", [](WatchRun &r) { r.err.insert(r.err.begin(), "gsensor: reading failed"); },
          "unexpected message"},
+        {"a sample with one axis failed and two read",
+         [](WatchRun &r) { r.out[1].text = R"({"t_ms":300,"x":null,"y":2,"z":3})"; }, "some axes but not all"},
         {"a line that is no sample",
          [](WatchRun &r) {
              r.out.insert(r.out.begin() + 1, {r.out[0].atNs, "x"});
@@ -189,7 +192,7 @@ TEST(WatchRun, AnEndThatDisagreesWithTheLinesIsCaught) {
     };
     for (const Case &c : cases) {
         WatchRunOf of;
-        of.Sample(1, 2, 3).Sample(1, std::nullopt, 3).Sample(1, 2, 3).Ended();
+        of.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt).Sample(1, 2, 3).Ended();
         ASSERT_TRUE(ReadWatchRun(of.run).failures.empty()) << c.what;
         c.spoil(of.run);
         const WatchReading reading = ReadWatchRun(of.run);
@@ -204,7 +207,7 @@ TEST(WatchRun, OneSampleHasNoRateAndARunStillGoingHasNoEndToCheck) {
     EXPECT_TRUE(ReadWatchRun(one.run).failures.empty()) << ::testing::PrintToString(ReadWatchRun(one.run).failures);
 
     WatchRunOf going;
-    going.Sample(1, 2, 3).Sample(std::nullopt, 2, 3);
+    going.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt);
     EXPECT_TRUE(ReadWatchRun(going.run).failures.empty());
 }
 
