@@ -187,16 +187,18 @@ size_t MixedSamples(const RunResult& run)
     for (size_t i = 1; i < lines.size(); ++i) {
         int t = 0, x = 0, y = 0, z = 0;
         EXPECT_EQ(std::sscanf(lines[i].c_str(), "%d,%d,%d,%d", &t, &x, &y, &z), 4) << lines[i];
-        mixed += (z & 0xFFFF) != (~x & 0xFFFF);
+        const bool beforeTheFirst = x == 0 && y == 0 && z == 0; // the registers read 0 until then
+        mixed += !beforeTheFirst && (z & 0xFFFF) != (~x & 0xFFFF);
     }
     return mixed;
 }
 
 TEST(Watch, EachSampleIsOneMeasurementWherePerAxisReadsMixThem)
 {
-    // At 3200 Hz the device updates between the three axis reads of almost every sample.
+    // At 100 Hz a new measurement comes between the X and Z reads of about every seventh
+    // sample: 300 samples see dozens of them.
     const std::vector<std::string> args = {"watch", "--init", "--interval", "0", "--count", "300", "--format", "csv"};
-    const std::string settings = "sequence;register=0x2C:0x0F";
+    const std::string settings = "sequence";
     std::vector<std::string> perAxisArgs = args;
     perAxisArgs.push_back("--per-axis");
     const RunResult perAxis = RunGsensor(perAxisArgs, settings);
