@@ -56,7 +56,7 @@ FifoCaptureTally DrainFifo(SensorBus& bus, PacingClock& clock, const FifoCapture
         uint8_t fifoStatus = 0;
         const int32_t result = bus.ReadFifo(xyz, capacity, count, fifoStatus);
         const uint64_t takenBefore = tally.samples;
-        for (int32_t i = 0; i < std::clamp(count, 0, capacity); ++i)
+        for (size_t i = 0; i < static_cast<size_t>(std::clamp(count, 0, capacity)); ++i)
             sink.sample({tally.samples++, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]});
         if (result != GS_OK) {
             tally.failure = result;
