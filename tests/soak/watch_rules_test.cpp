@@ -1,6 +1,7 @@
 // What the watch soak reads from gsensor watch, on made-up output: which lines
 // are samples, a summary and exit code that must agree with them, time stamps
 // that must keep step with the clock, and a tighter limit on silence.
+#include "sim_constants.h"
 #include "watch_rules.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,24 @@ TEST(WatchRun, SamplesFeedTheSharedRulesWithTheirOwnLimitOnSilence) {
     run.fields = {{1, middle - 300 * kMs, middle, "?"}, {1, middle, middle + 300 * kMs, "40"}};
     run.maxQuietNs = kMaxQuietNs;
     EXPECT_TRUE(Mentions(Judge(schedule, run).failures, "Y showed \"40\""));
+}
+
+TEST(WatchRun, OneRefusedAxisRegisterFailsAllThreeAxesOfAReadTogether) {
+    const sim::ChaosSchedule schedule(7, 3000);
+    int64_t refused = 100;
+    while (schedule.period(refused).state != sim::ChaosState::AxisRefused ||
+           schedule.period(refused).refused_register == sim::REG_DATAX0 + 2) {
+        ++refused;
+    }
+    const int64_t middle = schedule.period_start_ns(refused) + 1500 * kMs;
+    SoakRun run;
+    run.checkFromNs = schedule.period_start_ns(refused);
+    run.endNs = schedule.period_start_ns(refused + 1);
+    run.fields = {{1, middle - 300 * kMs, middle, "?"}};
+    run.samples.assign(20, CounterSample{run.endNs, {1 << 20, 10, 0, 0}});
+    EXPECT_TRUE(Mentions(Judge(schedule, run).failures, "healthy for it")) << "Y alone reads on";
+    run.axesReadTogether = true;
+    EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
 }
 
 }  // namespace
