@@ -4,6 +4,7 @@
 #include "CaptureOutput.h"
 #include "CaptureRate.h"
 #include "FifoCapture.h"
+#include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
 #include "Session.h"
