@@ -3,7 +3,7 @@
 // gap counted as an overrun (exit 5); a bus too slow for the rate; a failure part-way;
 // the three registers put back; capture beside another SMBus user. The bounds allow a
 // loaded machine: a stall may lose samples, but never silently.
-#include "app_process.h"
+#include "child_process.h"
 #include "gsensor_run.h"
 #include "neighbour_process.h"
 
@@ -166,7 +166,7 @@ TEST(CaptureSequence, BesideAnotherSmbusUserNeitherSeesAWrongValue)
 {
     const std::string bus = "capture-" + std::to_string(GetCurrentProcessId());
     neighbour::NeighbourProcess neighbour;
-    const auto error = neighbour.Start(halvik::ui::OwnFolder(), "--bus " + bus + " --lock --duration 6");
+    const auto error = neighbour.Start(halvik::process::OwnFolder(), "--bus " + bus + " --lock --duration 6");
     ASSERT_FALSE(error) << *error;
     ASSERT_TRUE(neighbour.WaitForLine("running", 30000));
     const RunResult run = RunGsensor({"capture", "--rate", "400", "--duration", "3", "--format", "csv"},
