@@ -1,22 +1,27 @@
 #include "CaptureCommand.h"
 
 #include "Arguments.h"
+#include "BoundSession.h"
 #include "CaptureOutput.h"
 #include "CaptureRate.h"
 #include "FifoCapture.h"
+#include "FormatOption.h"
+#include "Labels.h"
 #include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
-#include "Session.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -82,7 +87,69 @@ std::string SummaryText(const FifoCaptureTally& tally, double rateHz)
            ", " + std::to_string(tally.drains) + " drains, " + std::to_string(tally.overruns) + " overruns";
 }
 
+// As given; checked only once the whole command line has parsed.
+struct CaptureArguments
+{
+    std::string rateText;
+    std::string countText;
+    std::string durationText;
+    std::string unitsText = "raw";
+    std::string plotPath;
+    OutputFormat format = OutputFormat::Text;
+};
+
+CaptureOptions CheckedCaptureOptions(const CaptureArguments& arguments, const CLI::App& command)
+{
+    CaptureOptions options;
+    options.rateCode = ParseRateArgument(arguments.rateText);
+    // An option given with an empty value is still checked, and refused.
+    if (!arguments.countText.empty() || command.count("--count") != 0)
+        options.count = ParseCountArgument(arguments.countText);
+    if (!arguments.durationText.empty() || command.count("--duration") != 0)
+        options.durationS = ParseDurationArgument(arguments.durationText);
+    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+    if (command.count("--plot") != 0)
+        options.plotPath = arguments.plotPath;
+    options.format = arguments.format;
+    return options;
+}
+
 } // namespace
+
+void AddCaptureCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<CaptureArguments>();
+    CLI::App* command = app.add_subcommand(
+        "capture", "Every sample the device makes at an output data rate, drained from its FIFO: k (from 0), "
+                   "t_ms = k x 1000 / rate on the device's clock, x, y, z; runs until --count, --duration or "
+                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL and puts them back at the end");
+    command
+        ->add_option("--rate", arguments->rateText,
+                     "Output data rate in Hz: 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
+                     "(or exactly 0.09765625 ... 3.125). 1600 and 3200 need more than a 100 kHz SMBus carries")
+        ->required();
+    CLI::Option* count = command->add_option("--count", arguments->countText, "Stop after N samples");
+    command
+        ->add_option("--duration", arguments->durationText,
+                     "Stop after the samples of S seconds (S x rate of them; a fraction is allowed)")
+        ->excludes(count);
+    command
+        ->add_option("--units", arguments->unitsText,
+                     "raw: the samples as the device gives them; g: scaled by DATA_FORMAT, read at the start")
+        ->check(CLI::IsMember({"raw", "g"}))
+        ->capture_default_str();
+    command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
+    AddFormatOption(*command, arguments->format);
+    command->footer(
+        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. Capture "
+        "cannot prevent two things: another program reading the data registers meanwhile (the dialog's live view, "
+        "a watch) takes samples from the FIFO; and a capture killed outright, not stopped with Ctrl+C, leaves the "
+        "device in stream mode: 'gsensor load' of a dump saved before puts it back.");
+    command->callback([&context, arguments, command] {
+        const CaptureOptions options = CheckedCaptureOptions(*arguments, *command);
+        context.exitCode = RunCapture(context.bus, context.console, options, context.stop);
+    });
+}
 
 ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop)
 {

@@ -3,8 +3,10 @@
 // changes are put back on every one of those ends.
 #pragma once
 
+#include "CommandContext.h"
 #include "Console.h"
 #include "ExitCodes.h"
+#include "OutputFormat.h"
 #include "PacingClock.h"
 #include "SampleUnits.h"
 #include "SensorBus.h"
@@ -13,6 +15,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace CLI {
+class App;
+}
+
+void AddCaptureCommand(CLI::App& app, CommandContext& context);
 
 struct CaptureOptions
 {

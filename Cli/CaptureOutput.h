@@ -2,8 +2,8 @@
 // CSV or JSON lines, raw or in g as watch writes them.
 #pragma once
 
-#include "Console.h"
 #include "FifoCapture.h"
+#include "OutputFormat.h"
 #include "SampleUnits.h"
 
 #include <ostream>
