@@ -222,6 +222,8 @@ int main(int argc, char** argv)
     }
     const double modelByteReadUs = busTimeUs(SIM_BUS_BYTE_DATA_READ);
     const double modelWordReadUs = busTimeUs(SIM_BUS_WORD_DATA_READ);
+    // Taken now: the stand-in is unloaded with the binding further on.
+    const double modelBlockReadUs = busTimeUs(SIM_BUS_SAMPLE_BLOCK_READ);
 
     uint8_t byte = 0;
     int16_t sample = 0;
@@ -314,7 +316,7 @@ int main(int argc, char** argv)
     const double expectedSamples = CAPTURE_RATE_HZ * captureSeconds;
     const unsigned long long drains = SummaryCount(capture.err, "drains");
     const unsigned long long overruns = SummaryCount(capture.err, "overruns");
-    const double captureBusUs = static_cast<double>(captured.samples) * busTimeUs(SIM_BUS_SAMPLE_BLOCK_READ) +
+    const double captureBusUs = static_cast<double>(captured.samples) * modelBlockReadUs +
                                 static_cast<double>(drains) * modelByteReadUs;
 
     const double dumpBudgetUs = DUMP_READS * byteReadUs;
@@ -325,7 +327,7 @@ int main(int argc, char** argv)
     const double libraryWatchRate = 1e6 / blockReadUs;
     const double meanLibraryPerAxisRate = 1e6 / (3 * meanWordReadUs);
     const double busPerAxisRate = 1000.0 / BUS_LIMIT_MS_PER_SAMPLE;
-    const double busWatchRate = 1e6 / busTimeUs(SIM_BUS_SAMPLE_BLOCK_READ);
+    const double busWatchRate = 1e6 / modelBlockReadUs;
     const double perAxisRatio = inProcessPerAxisRate / libraryPerAxisRate;
     const double watchRatio = inProcessWatchRate / libraryWatchRate;
     const double blockGain = inProcessWatchRate / inProcessPerAxisRate;
@@ -335,7 +337,7 @@ int main(int argc, char** argv)
     std::printf("library: byte-data read %.1f us (model %.1f), word-data read %.1f us (model %.1f, mean %.1f), "
                 "XYZ block read %.1f us (model %.1f)\n",
                 byteReadUs, modelByteReadUs, wordReadUs, modelWordReadUs, meanWordReadUs, blockReadUs,
-                busTimeUs(SIM_BUS_SAMPLE_BLOCK_READ));
+                modelBlockReadUs);
     std::printf("\ndump, %d register reads\n", DUMP_READS);
     std::printf("  command, binding held   %9.1f us\n", dumpCommandUs);
     std::printf("  30 bare reads beside it %9.1f us  ratio of each pair, median %.3f  goal <= %.2f: %s\n",
@@ -353,7 +355,7 @@ int main(int argc, char** argv)
     std::printf("  1 / XYZ block read      %9.1f samples/s  ratio %.3f  goal >= %.2f: %s\n", libraryWatchRate,
                 watchRatio, WATCH_GOAL, watchRatio >= WATCH_GOAL ? "met" : "missed");
     std::printf("  bus limit 1 / %.2f ms   %9.1f samples/s  ratio %.3f (program %.3f)\n",
-                busTimeUs(SIM_BUS_SAMPLE_BLOCK_READ) / 1000, busWatchRate, inProcessWatchRate / busWatchRate,
+                modelBlockReadUs / 1000, busWatchRate, inProcessWatchRate / busWatchRate,
                 programWatchRate / busWatchRate);
     std::printf("  against --per-axis      ratio %.3f (program %.3f)  goal >= %.2f: %s\n", blockGain,
                 programBlockGain, BLOCK_READ_GOAL, blockGain >= BLOCK_READ_GOAL ? "met" : "missed");
