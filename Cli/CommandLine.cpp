@@ -16,7 +16,7 @@ constexpr char PROGRAM_NAME[] = "gsensor";
 constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
-    "4 --verify read back a different value.";
+    "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full).";
 
 std::string OneLine(std::string text)
 {
@@ -95,8 +95,10 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockPro
 
     CommandContext context{bus, busLock, console, stop};
     AddCommands(app, context);
+    // After what a command's own footer says, if anything.
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-        command->footer(EXIT_CODES_HELP);
+        command->footer(command->get_footer().empty() ? EXIT_CODES_HELP
+                                                      : command->get_footer() + "\n" + EXIT_CODES_HELP);
 
     // The chosen command runs once the whole line has parsed; its values are checked
     // before it calls the library at all.

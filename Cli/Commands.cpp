@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CaptureCommand.h"
 #include "DumpCommand.h"
 #include "InfoCommand.h"
 #include "InitCommand.h"
@@ -22,6 +23,7 @@ constexpr AddCommandFunction COMMANDS[] = {
     AddDumpCommand,
     AddLoadCommand,
     AddWatchCommand,
+    AddCaptureCommand,
 };
 // clang-format on
 

@@ -1,11 +1,13 @@
 // watch: fixed samples in raw and in g for each data format, the schedule, count and
-// duration, failed axes, the summary, the standby warning and the three formats.
+// duration, failed reads with one read a sample and with --per-axis, samples of one
+// measurement, the summary, the standby warning and the three formats.
 #include "gsensor_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <sstream>
 
 namespace halvik::cli {
@@ -133,15 +135,15 @@ TEST(Watch, CountOrDurationWhicheverEndsFirst)
     EXPECT_EQ(Rows(run).size(), 3u);
 }
 
-TEST(Watch, FailedAxisShowsAsSuchAndWatchGoesOn)
+TEST(Watch, AFailedReadLeavesTheWholeSampleUnknownAndWatchGoesOn)
 {
-    // DATAY0 refused: the Y word read fails, X and Z still read.
+    // DATAY0 refused: the one read of all three axes fails.
     const RunResult text = RunGsensor({"watch", "--count", "3", "--interval", "0"}, "axes=1,2,3;nack_register=0x34");
     EXPECT_EQ(text.exitCode, 1u);
     const auto rows = Rows(text);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows)
-        EXPECT_THAT(row, ElementsAre(::testing::_, "1", "?", "3"));
+        EXPECT_THAT(row, ElementsAre(::testing::_, "?", "?", "?"));
     EXPECT_THAT(text.ErrLines().back(), HasSubstr("3 samples, 3 failed reads"));
 
     const RunResult csv = RunGsensor({"watch", "--count", "2", "--interval", "0", "--format", "csv"},
@@ -150,16 +152,62 @@ TEST(Watch, FailedAxisShowsAsSuchAndWatchGoesOn)
     const auto lines = csv.OutLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "t_ms,x,y,z");
-    EXPECT_THAT(lines[1], ::testing::MatchesRegex("\\d+,1,,3"));
+    EXPECT_THAT(lines[1], ::testing::MatchesRegex("\\d+,,,"));
 
     const RunResult jsonRun = RunGsensor({"watch", "--count", "2", "--interval", "0", "--format", "json"},
                                          "axes=1,2,3;nack_register=0x34");
     EXPECT_EQ(jsonRun.exitCode, 1u);
     for (const std::string& line : jsonRun.OutLines()) {
         const json sample = json::parse(line);
+        EXPECT_TRUE(sample["x"].is_null());
         EXPECT_TRUE(sample["y"].is_null());
-        EXPECT_EQ(sample["x"], 1);
+        EXPECT_TRUE(sample["z"].is_null());
     }
+}
+
+TEST(Watch, PerAxisReadsEachAxisAloneSoAFailedAxisLeavesTheOthers)
+{
+    const RunResult run = RunGsensor({"watch", "--count", "3", "--interval", "0", "--per-axis"},
+                                     "axes=1,2,3;nack_register=0x34");
+    EXPECT_EQ(run.exitCode, 1u);
+    const auto rows = Rows(run);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_THAT(row, ElementsAre(::testing::_, "1", "?", "3"));
+    EXPECT_THAT(run.ErrLines().back(), HasSubstr("3 samples, 3 failed reads"));
+    EXPECT_EQ(run.Traffic().size(), 1u + 3u * 3u) << "POWER_CTL, then three word reads a sample";
+}
+
+// Sample n holds X = low 16 bits of n and Z = X inverted: a sample put together from two
+// measurements shows as Z that is not X inverted.
+size_t MixedSamples(const RunResult& run)
+{
+    size_t mixed = 0;
+    const auto lines = run.OutLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        int t = 0, x = 0, y = 0, z = 0;
+        EXPECT_EQ(std::sscanf(lines[i].c_str(), "%d,%d,%d,%d", &t, &x, &y, &z), 4) << lines[i];
+        const bool beforeTheFirst = x == 0 && y == 0 && z == 0; // the registers read 0 until then
+        mixed += !beforeTheFirst && (z & 0xFFFF) != (~x & 0xFFFF);
+    }
+    return mixed;
+}
+
+TEST(Watch, EachSampleIsOneMeasurementWherePerAxisReadsMixThem)
+{
+    // At 100 Hz a new measurement comes between the X and Z reads of about every seventh
+    // sample: 300 samples see dozens of them.
+    const std::vector<std::string> args = {"watch", "--init", "--interval", "0", "--count", "300", "--format", "csv"};
+    const std::string settings = "sequence";
+    std::vector<std::string> perAxisArgs = args;
+    perAxisArgs.push_back("--per-axis");
+    const RunResult perAxis = RunGsensor(perAxisArgs, settings);
+    ASSERT_EQ(perAxis.exitCode, 0u) << perAxis.err;
+    EXPECT_GT(MixedSamples(perAxis), 0u) << "the positive control: three reads should mix measurements";
+    const RunResult oneRead = RunGsensor(args, settings);
+    ASSERT_EQ(oneRead.exitCode, 0u) << oneRead.err;
+    EXPECT_EQ(oneRead.OutLines().size(), 301u);
+    EXPECT_EQ(MixedSamples(oneRead), 0u);
 }
 
 TEST(Watch, JsonIsOneObjectPerLine)

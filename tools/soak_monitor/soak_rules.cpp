@@ -16,12 +16,12 @@ constexpr int64_t kWriteSlackNs = 300 * kNsPerMs;
 constexpr size_t kLevelSamples = 5;
 constexpr const char *kFailedText = "?";
 
-bool AxisFails(const sim::ChaosPeriod &period, int axis) {
+bool AxisFails(const sim::ChaosPeriod &period, int axis, bool axesReadTogether) {
     switch (period.state) {
     case sim::ChaosState::Healthy:
         return false;
     case sim::ChaosState::AxisRefused:
-        return period.refused_register == sim::REG_DATAX0 + 2 * axis;
+        return axesReadTogether || period.refused_register == sim::REG_DATAX0 + 2 * axis;
     default:
         return true;
     }
@@ -32,9 +32,10 @@ bool IsSlow(sim::ChaosState state) {
 }
 
 // Whether some period overlapping [fromNs, toNs] has the axis fail (or not).
-bool SomePeriodWhere(const sim::ChaosSchedule &schedule, int64_t fromNs, int64_t toNs, int axis, bool fails) {
+bool SomePeriodWhere(const sim::ChaosSchedule &schedule, int64_t fromNs, int64_t toNs, int axis, bool together,
+                     bool fails) {
     for (int64_t index = schedule.period_index(fromNs); index <= schedule.period_index(toNs); ++index) {
-        if (AxisFails(schedule.period(index), axis) == fails) {
+        if (AxisFails(schedule.period(index), axis, together) == fails) {
             return true;
         }
     }
@@ -120,12 +121,14 @@ SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run) {
         judged.push_back(&seen);
         if (IsSampleText(seen.text)) {
             ++verdict.numbersSeen;
-            if (!SomePeriodWhere(schedule, seen.sinceNs - kWriteSlackNs, seen.atNs, seen.axis, false)) {
+            if (!SomePeriodWhere(schedule, seen.sinceNs - kWriteSlackNs, seen.atNs, seen.axis, run.axesReadTogether,
+                                 false)) {
                 verdict.failures.push_back(Describe(seen, origin) + ", where every period had it fail");
             }
         } else if (seen.text == kFailedText) {
             ++verdict.questionMarksSeen;
-            if (!SomePeriodWhere(schedule, seen.sinceNs - kSlowCallNs - kWriteSlackNs, seen.atNs, seen.axis, true)) {
+            if (!SomePeriodWhere(schedule, seen.sinceNs - kSlowCallNs - kWriteSlackNs, seen.atNs, seen.axis,
+                                 run.axesReadTogether, true)) {
                 verdict.failures.push_back(Describe(seen, origin) + ", where the bus was healthy for it");
             }
         } else {

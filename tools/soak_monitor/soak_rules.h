@@ -41,6 +41,8 @@ struct SoakRun {
     int64_t warmedUpNs = 0;
     // The longest stretch without a tick that no slow fault explains.
     int64_t maxQuietNs = kMaxQuietNs;
+    // The three axes come from one read, so one refused axis register fails them all.
+    bool axesReadTogether = false;
     std::vector<FieldSeen> fields;
     std::vector<CounterSample> samples;
 };
