@@ -2,9 +2,12 @@
 
 #include "Arguments.h"
 #include "DumpCommand.h"
+#include "FieldNames.h"
+#include "GetCommand.h"
 #include "InfoCommand.h"
 #include "LoadCommand.h"
 #include "RegisterCommands.h"
+#include "SetCommand.h"
 #include "UsageError.h"
 #include "WatchCommand.h"
 
@@ -19,7 +22,7 @@
 namespace {
 
 constexpr char PROGRAM_NAME[] = "gsensor";
-constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch";
+constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch, get, set";
 
 constexpr char REG_HELP[] =
     "Register: a decimal number 0 to 255, a 0x-hex number, or a name in any case (POWER_CTL; "
@@ -67,7 +70,8 @@ std::string HelpHint(const CLI::App& app)
 
 bool KnownCommand(const std::string& name)
 {
-    static const std::set<std::string> commands = {"info", "init", "read", "write", "dump", "load", "watch"};
+    static const std::set<std::string> commands = {"info", "init",  "read", "write", "dump",
+                                                    "load", "watch", "get",  "set"};
     return commands.count(name) != 0;
 }
 
@@ -98,6 +102,9 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
     std::string unitsText = "raw";
     bool startMeasuring = false;
     std::string plotPath;
+    bool decode = false;
+    std::vector<std::string> fieldNames;
+    std::vector<std::string> assignmentTexts;
 
     CLI::App* info = app.add_subcommand("info", "Library version, driver binding, device id, power mode, "
                                                 "output data rate, range and resolution; reads only");
@@ -115,6 +122,8 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
 
     CLI::App* dump = app.add_subcommand("dump", "The register map: register 0, the reserved 1 to 28 (never read), "
                                                 "29 to 57; a failed register shows XX and the dump goes on");
+    dump->add_flag("--decode", decode, "Also each register's fields in their units, under its row (text), in "
+                                       "\"fields\" (JSON) or as a second table after a blank line (CSV)");
     AddFormatOption(dump, format);
 
     CLI::App* load = app.add_subcommand("load", "Apply a register set written by 'dump --format json' (or by hand "
@@ -137,8 +146,26 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
     watch->add_option("--plot", plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(watch, format);
 
-    for (CLI::App* command : {info, init, read, write, dump, load, watch})
+    const std::string fieldsHelp = "Fields: " + FieldNameList() + ".";
+    CLI::App* get = app.add_subcommand("get", "Read fields of the registers in their units: name = value unit");
+    get->add_option("FIELD", fieldNames, "A field name, in any case (rate, range, tap_threshold ...)")->required();
+    AddFormatOption(get, format);
+
+    CLI::App* set = app.add_subcommand(
+        "set", "Write fields in their units. Every item is checked before anything is written; each register "
+               "is read, only the named fields change, and it is written once. Prints each field as written");
+    set->add_option("FIELD=VALUE", assignmentTexts,
+                    "The value in the field's unit, written or implied: rate=100, rate=12.5Hz, range=4g, "
+                    "full_res=on, tap_threshold=3g or 3000mg, tap_duration=10ms, offset_x=-0.05g, "
+                    "fifo_mode=stream, int_enable=data_ready,watermark (none for no source). A value between "
+                    "steps is rounded to the nearest step, halves away from zero")
+        ->required();
+    set->add_flag("--verify", verify, "Read each written register back; a difference gives exit 4");
+
+    for (CLI::App* command : {info, init, read, write, dump, load, watch, get, set})
         command->footer(EXIT_CODES_HELP);
+    for (CLI::App* command : {get, set})
+        command->footer(fieldsHelp + "\n" + EXIT_CODES_HELP);
 
     try {
         app.parse(argc, argv);
@@ -178,7 +205,15 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
             const uint8_t value = ParseValueArgument(valueText);
             run = [&, reg, value] { return RunWrite(bus, console, reg, value, verify); };
         } else if (dump->parsed()) {
-            run = [&, outputFormat] { return RunDump(bus, console, outputFormat); };
+            run = [&, outputFormat] { return RunDump(bus, console, outputFormat, decode); };
+        } else if (get->parsed()) {
+            std::vector<const FieldInfo*> fields;
+            for (const std::string& name : fieldNames)
+                fields.push_back(&ParseFieldName(name));
+            run = [&, fields, outputFormat] { return RunGet(bus, console, fields, outputFormat); };
+        } else if (set->parsed()) {
+            const std::vector<FieldAssignment> assignments = ParseAssignments(assignmentTexts);
+            run = [&, assignments] { return RunSet(bus, console, assignments, verify); };
         } else if (load->parsed()) {
             auto settings = std::make_shared<std::vector<RegisterSetting>>(ReadRegisterSetFile(filePath));
             run = [&, settings] { return RunLoad(bus, console, *settings, verify); };

@@ -1,6 +1,7 @@
 #include "DumpCommand.h"
 
 #include "Arguments.h"
+#include "FieldOutput.h"
 #include "RegisterLookup.h"
 #include "RegisterMapTables.h"
 #include "ResultText.h"
@@ -17,12 +18,25 @@
 namespace {
 
 constexpr char FAILED_VALUE_TEXT[] = "XX";
+// Fields stand under their register's row, in line with its name.
+constexpr char FIELD_INDENT[] = "      ";
 
 struct DumpRow
 {
     RegisterInfo info;
     std::optional<uint8_t> value;
 };
+
+// The row's fields; none for a register that could not be read.
+std::vector<FieldRow> FieldRows(const DumpRow& row)
+{
+    std::vector<FieldRow> fields;
+    if (row.value) {
+        for (const FieldInfo* field : FieldsOfRegister(row.info.number))
+            fields.push_back(ReadFieldRow(*field, *row.value));
+    }
+    return fields;
+}
 
 std::string TextLine(const std::string& num, std::string_view name, std::string_view type, const std::string& value,
                       std::string_view description)
@@ -43,13 +57,17 @@ std::string DialogValueText(const std::optional<uint8_t>& value)
     return text;
 }
 
-void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
+void WriteText(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 {
     out << TextLine("Num", "Name", "Type", "Value", "Description") << "\n";
     for (const DumpRow& row : rows) {
         out << TextLine(std::to_string(row.info.number), row.info.name, row.info.type, DialogValueText(row.value),
                         row.info.description)
             << "\n";
+        if (decode) {
+            for (const FieldRow& field : FieldRows(row))
+                out << FIELD_INDENT << FieldTextLine(field) << "\n";
+        }
         // The reserved registers follow register 0 as one line, as in the dialog; they are never read.
         if (row.info.number == 0)
             out << TextLine(MAP_NUM_RESERVED, RegName[MAP_ROW_RESERVED], RegType[MAP_ROW_RESERVED], "",
@@ -58,7 +76,7 @@ void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
     }
 }
 
-void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
+void WriteCsv(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 {
     out << "number,name,type,value,description\n";
     for (const DumpRow& row : rows) {
@@ -66,9 +84,17 @@ void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
             << CsvField(std::string(row.info.type)) << "," << (row.value ? HexByte(*row.value) : "") << ","
             << CsvField(std::string(row.info.description)) << "\n";
     }
+    if (!decode)
+        return;
+    // A second table after a blank line, so the first reads as it always has.
+    out << "\n" << FIELD_CSV_HEADER << "\n";
+    for (const DumpRow& row : rows) {
+        for (const FieldRow& field : FieldRows(row))
+            out << FieldCsvLine(field) << "\n";
+    }
 }
 
-void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
+void WriteJson(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 {
     nlohmann::ordered_json registers = nlohmann::ordered_json::array();
     for (const DumpRow& row : rows) {
@@ -78,6 +104,12 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
         entry["type"] = row.info.type;
         entry["value"] = row.value ? nlohmann::ordered_json(HexByte(*row.value)) : nullptr;
         entry["description"] = row.info.description;
+        if (decode) {
+            nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+            for (const FieldRow& field : FieldRows(row))
+                fields.push_back(FieldJson(field, false));
+            entry["fields"] = fields;
+        }
         registers.push_back(entry);
     }
     nlohmann::ordered_json document;
@@ -87,7 +119,7 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
 
 } // namespace
 
-ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
+ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format, bool decode)
 {
     BoundSession session(bus);
     if (!session.Ready(console))
@@ -109,13 +141,13 @@ ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
 
     switch (format) {
     case OutputFormat::Text:
-        WriteText(rows, console.out);
+        WriteText(rows, decode, console.out);
         break;
     case OutputFormat::Csv:
-        WriteCsv(rows, console.out);
+        WriteCsv(rows, decode, console.out);
         break;
     case OutputFormat::Json:
-        WriteJson(rows, console.out);
+        WriteJson(rows, decode, console.out);
         break;
     }
     return exitCode;

@@ -1,9 +1,10 @@
 // gsensor dump: the register map as the dialog shows it; a failed register shows as
-// such and the dump goes on, register 0 included.
+// such and the dump goes on, register 0 included. With decode, each register's fields
+// in their units too.
 #pragma once
 
 #include "Console.h"
 #include "ExitCodes.h"
 #include "SensorBus.h"
 
-ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format);
+ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format, bool decode);
