@@ -16,11 +16,12 @@ namespace {
 // a parsed number is scaled by and the step arithmetic stays in 64 bits.
 enum class Dimension { Count, Acceleration, Time, Frequency };
 
-struct UnitInfo {
+struct UnitInfo
+{
     std::string_view name;
     Dimension dimension;
     int64_t micro;
-    int minDecimals;  // accelerations show whole milli-g at least
+    int minDecimals; // accelerations show whole milli-g at least
 };
 
 constexpr UnitInfo UNITS[] = {
@@ -57,36 +58,43 @@ constexpr int64_t RATE_LABELS_NANO_HZ[] = {
 constexpr int64_t WAKEUP_NANO_HZ[] = {8000000000, 4000000000, 2000000000, 1000000000};
 
 template <size_t N>
-constexpr FieldWordList Words(const std::string_view (&words)[N]) {
+constexpr FieldWordList Words(const std::string_view (&words)[N])
+{
     return {words, N};
 }
 
 constexpr FieldWordList NO_WORDS{nullptr, 0};
 constexpr FieldChoiceList NO_CHOICES{nullptr, nullptr, 0};
 
-FieldInfo Flag(std::string_view name, uint8_t reg, uint8_t bit) {
+FieldInfo Flag(std::string_view name, uint8_t reg, uint8_t bit)
+{
     return {name, reg, bit, 1, FieldKind::Words, "", 0, Words(ON_OFF), NO_CHOICES};
 }
 
-FieldInfo Worded(std::string_view name, uint8_t reg, uint8_t shift, uint8_t width, FieldWordList words) {
+FieldInfo Worded(std::string_view name, uint8_t reg, uint8_t shift, uint8_t width, FieldWordList words)
+{
     return {name, reg, shift, width, FieldKind::Words, "", 0, words, NO_CHOICES};
 }
 
 FieldInfo Scaled(std::string_view name, uint8_t reg, uint8_t shift, uint8_t width, std::string_view unit,
-                 int64_t stepMicro) {
+                 int64_t stepMicro)
+{
     return {name, reg, shift, width, FieldKind::Scaled, unit, stepMicro, NO_WORDS, NO_CHOICES};
 }
 
-FieldInfo Offset(std::string_view name, uint8_t reg) {
+FieldInfo Offset(std::string_view name, uint8_t reg)
+{
     return {name, reg, 0, 8, FieldKind::SignedScaled, "g", 15625, NO_WORDS, NO_CHOICES};
 }
 
-FieldInfo Interrupts(std::string_view name, uint8_t reg) {
+FieldInfo Interrupts(std::string_view name, uint8_t reg)
+{
     return {name, reg, 0, 8, FieldKind::InterruptSet, "", 0, Words(INTERRUPTS), NO_CHOICES};
 }
 
 // Built on first use: nothing here may throw before main.
-std::vector<FieldInfo> BuildFields() {
+std::vector<FieldInfo> BuildFields()
+{
     return {
         {"devid", 0, 0, 8, FieldKind::Byte, "", 0, NO_WORDS, NO_CHOICES},
         Scaled("tap_threshold", 29, 0, 8, "g", 62500),
@@ -144,7 +152,8 @@ std::vector<FieldInfo> BuildFields() {
     };
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -154,14 +163,16 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text)
+{
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-const UnitInfo& UnitOf(const FieldInfo& field) {
+const UnitInfo& UnitOf(const FieldInfo& field)
+{
     for (const UnitInfo& unit : UNITS) {
         if (unit.name == field.unit)
             return unit;
@@ -169,7 +180,8 @@ const UnitInfo& UnitOf(const FieldInfo& field) {
     return UNITS[0];
 }
 
-const UnitInfo* FindUnit(std::string_view name, Dimension dimension) {
+const UnitInfo* FindUnit(std::string_view name, Dimension dimension)
+{
     for (const UnitInfo& unit : UNITS) {
         if (unit.dimension == dimension && SameIgnoringCase(unit.name, name))
             return &unit;
@@ -177,7 +189,8 @@ const UnitInfo* FindUnit(std::string_view name, Dimension dimension) {
     return nullptr;
 }
 
-std::string UnitsOfDimension(Dimension dimension) {
+std::string UnitsOfDimension(Dimension dimension)
+{
     std::string names;
     for (const UnitInfo& unit : UNITS) {
         if (unit.dimension == dimension)
@@ -187,7 +200,8 @@ std::string UnitsOfDimension(Dimension dimension) {
 }
 
 // A count of 10^-digits units as a decimal with at least minDecimals decimals, trailing zeros dropped.
-std::string DecimalText(int64_t scaled, int digits, int minDecimals) {
+std::string DecimalText(int64_t scaled, int digits, int minDecimals)
+{
     int64_t one = 1;
     for (int d = 0; d < digits; ++d)
         one *= 10;
@@ -201,38 +215,45 @@ std::string DecimalText(int64_t scaled, int digits, int minDecimals) {
     return decimals.empty() ? text : text + "." + decimals;
 }
 
-std::string MicroText(int64_t micro, int minDecimals) {
+std::string MicroText(int64_t micro, int minDecimals)
+{
     return DecimalText(micro, 6, minDecimals);
 }
 
-std::string NanoText(int64_t nano) {
+std::string NanoText(int64_t nano)
+{
     return DecimalText(nano, PARSED_DECIMALS, 0);
 }
 
-std::string WithUnit(const std::string& number, std::string_view unit) {
+std::string WithUnit(const std::string& number, std::string_view unit)
+{
     return unit.empty() ? number : number + " " + std::string(unit);
 }
 
-int64_t StepsOf(const FieldInfo& field, uint8_t code) {
+int64_t StepsOf(const FieldInfo& field, uint8_t code)
+{
     if (field.kind == FieldKind::SignedScaled && (code & 0x80u) != 0)
         return static_cast<int64_t>(code) - 256;
     return code;
 }
 
-std::string ScaledText(const FieldInfo& field, int64_t steps) {
+std::string ScaledText(const FieldInfo& field, int64_t steps)
+{
     return MicroText(steps * field.stepMicro, UnitOf(field).minDecimals);
 }
 
 // A decimal number, in billionths, without a float's rounding: "-0.0078125" is
 // exactly half a step of an offset. Digits past the ninth decimal are dropped,
 // which never moves a value across a half step (those fall on fewer decimals).
-struct Decimal {
+struct Decimal
+{
     bool negative = false;
     int64_t nano = 0;
     bool exact = true;
 };
 
-std::optional<Decimal> ParseDecimal(std::string_view text) {
+std::optional<Decimal> ParseDecimal(std::string_view text)
+{
     Decimal number;
     size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
@@ -269,7 +290,8 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
 }
 
 // Splits "12.5 Hz" into its number and its unit.
-std::pair<std::string_view, std::string_view> NumberAndUnit(std::string_view text) {
+std::pair<std::string_view, std::string_view> NumberAndUnit(std::string_view text)
+{
     size_t end = 0;
     while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == '.' ||
                                  text[end] == '+' || text[end] == '-'))
@@ -277,26 +299,31 @@ std::pair<std::string_view, std::string_view> NumberAndUnit(std::string_view tex
     return {Trimmed(text.substr(0, end)), Trimmed(text.substr(end))};
 }
 
-FieldParse Refused(std::string reason) {
+FieldParse Refused(std::string reason)
+{
     return {std::nullopt, std::move(reason)};
 }
 
-FieldParse Parsed(uint8_t code) {
+FieldParse Parsed(uint8_t code)
+{
     return {code, {}};
 }
 
-std::string Quoted(std::string_view text) {
+std::string Quoted(std::string_view text)
+{
     return "'" + std::string(text) + "'";
 }
 
-std::string WordChoices(const FieldWordList& list) {
+std::string WordChoices(const FieldWordList& list)
+{
     std::string text;
     for (size_t i = 0; i < list.count; ++i)
         text += (i == 0 ? "" : i + 1 == list.count ? " or " : ", ") + std::string(list.words[i]);
     return text;
 }
 
-FieldParse ParseWord(const FieldInfo& field, std::string_view text) {
+FieldParse ParseWord(const FieldInfo& field, std::string_view text)
+{
     for (size_t code = 0; code < field.words.count; ++code) {
         if (SameIgnoringCase(Trimmed(text), field.words.words[code]))
             return Parsed(static_cast<uint8_t>(code));
@@ -305,7 +332,8 @@ FieldParse ParseWord(const FieldInfo& field, std::string_view text) {
                    DescribeFieldValues(field));
 }
 
-FieldParse ParseInterruptSet(const FieldInfo& field, std::string_view text) {
+FieldParse ParseInterruptSet(const FieldInfo& field, std::string_view text)
+{
     const auto refuse = [&](const std::string& why) {
         return Refused(Quoted(text) + " " + why + ": give " + DescribeFieldValues(field));
     };
@@ -329,7 +357,8 @@ FieldParse ParseInterruptSet(const FieldInfo& field, std::string_view text) {
     return Parsed(static_cast<uint8_t>(bits));
 }
 
-FieldParse ParseScaled(const FieldInfo& field, std::string_view text) {
+FieldParse ParseScaled(const FieldInfo& field, std::string_view text)
+{
     const UnitInfo& fieldUnit = UnitOf(field);
     const auto [numberText, unitText] = NumberAndUnit(text);
     const std::optional<Decimal> number = ParseDecimal(numberText);
@@ -359,7 +388,7 @@ FieldParse ParseScaled(const FieldInfo& field, std::string_view text) {
     const int64_t scaled = number->nano * numerator;
     int64_t steps = scaled / denominator;
     if ((scaled % denominator) * 2 >= denominator)
-        ++steps;  // halves away from zero: the sign comes after
+        ++steps; // halves away from zero: the sign comes after
     if (number->negative)
         steps = -steps;
 
@@ -371,7 +400,8 @@ FieldParse ParseScaled(const FieldInfo& field, std::string_view text) {
     return Parsed(static_cast<uint8_t>(static_cast<uint64_t>(steps) & ((1u << field.width) - 1u)));
 }
 
-FieldParse ParseChoice(const FieldInfo& field, std::string_view text) {
+FieldParse ParseChoice(const FieldInfo& field, std::string_view text)
+{
     const auto [numberText, unitText] = NumberAndUnit(text);
     const std::optional<Decimal> number = ParseDecimal(numberText);
     const bool unitFits = unitText.empty() || SameIgnoringCase(unitText, field.unit);
@@ -387,14 +417,16 @@ FieldParse ParseChoice(const FieldInfo& field, std::string_view text) {
                    DescribeFieldValues(field));
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<FieldInfo>& AllFields() {
+const std::vector<FieldInfo>& AllFields()
+{
     static const std::vector<FieldInfo> fields = BuildFields();
     return fields;
 }
 
-const FieldInfo* FindField(std::string_view name) {
+const FieldInfo* FindField(std::string_view name)
+{
     for (const FieldInfo& field : AllFields()) {
         if (SameIgnoringCase(field.name, name))
             return &field;
@@ -402,7 +434,8 @@ const FieldInfo* FindField(std::string_view name) {
     return nullptr;
 }
 
-std::vector<const FieldInfo*> FieldsOfRegister(uint8_t reg) {
+std::vector<const FieldInfo*> FieldsOfRegister(uint8_t reg)
+{
     std::vector<const FieldInfo*> fields;
     for (const FieldInfo& field : AllFields()) {
         if (field.reg == reg)
@@ -411,12 +444,14 @@ std::vector<const FieldInfo*> FieldsOfRegister(uint8_t reg) {
     return fields;
 }
 
-bool IsReadOnlyField(const FieldInfo& field) {
-    const std::optional<RegisterInfo> info = FindRegister(field.reg);
+bool IsReadOnlyField(const FieldInfo& field)
+{
+    const auto info = FindRegister(field.reg);
     return !info || !info->Writable();
 }
 
-FieldReading DecodeField(const FieldInfo& field, uint8_t registerValue) {
+FieldReading DecodeField(const FieldInfo& field, uint8_t registerValue)
+{
     FieldReading reading;
     reading.raw = static_cast<uint8_t>((registerValue & field.Mask()) >> field.shift);
     reading.unit = field.unit;
@@ -451,7 +486,8 @@ FieldReading DecodeField(const FieldInfo& field, uint8_t registerValue) {
     return reading;
 }
 
-FieldParse ParseFieldValue(const FieldInfo& field, std::string_view text) {
+FieldParse ParseFieldValue(const FieldInfo& field, std::string_view text)
+{
     switch (field.kind) {
     case FieldKind::Byte:
         if (const std::optional<uint8_t> byte = ParseWriteText(text))
@@ -470,11 +506,13 @@ FieldParse ParseFieldValue(const FieldInfo& field, std::string_view text) {
     return Refused("unknown field kind");
 }
 
-uint8_t EncodeField(const FieldInfo& field, uint8_t registerValue, uint8_t code) {
+uint8_t EncodeField(const FieldInfo& field, uint8_t registerValue, uint8_t code)
+{
     return static_cast<uint8_t>((registerValue & ~field.Mask()) | ((code << field.shift) & field.Mask()));
 }
 
-std::string DescribeFieldValues(const FieldInfo& field) {
+std::string DescribeFieldValues(const FieldInfo& field)
+{
     const uint8_t top = static_cast<uint8_t>((1u << field.width) - 1u);
     switch (field.kind) {
     case FieldKind::Byte:

@@ -11,37 +11,40 @@
 #include <vector>
 
 enum class FieldKind {
-    Byte,          // the whole register, shown as 0xNN
-    Words,         // one word per code: on/off, dc/ac, 2g/4g/8g/16g ...
-    Scaled,        // an unsigned count of steps of a unit
-    SignedScaled,  // a two's complement count of steps of a unit
-    Choice,        // one of a list of numbers in a unit, one per code (output rates)
-    InterruptSet,  // one interrupt source per bit, written as a comma-separated set
+    Byte,         // the whole register, shown as 0xNN
+    Words,        // one word per code: on/off, dc/ac, 2g/4g/8g/16g ...
+    Scaled,       // an unsigned count of steps of a unit
+    SignedScaled, // a two's complement count of steps of a unit
+    Choice,       // one of a list of numbers in a unit, one per code (output rates)
+    InterruptSet, // one interrupt source per bit, written as a comma-separated set
 };
 
 // A list of texts, indexed by code (Words) or by bit (InterruptSet).
-struct FieldWordList {
+struct FieldWordList
+{
     const std::string_view* words;
     size_t count;
 };
 
 // A Choice field's numbers, indexed by code, in billionths of its unit; an alias
 // is a usual label that stands for the code of the same index (0 for none).
-struct FieldChoiceList {
+struct FieldChoiceList
+{
     const int64_t* nanoValues;
     const int64_t* nanoAliases;
     size_t count;
 };
 
-struct FieldInfo {
+struct FieldInfo
+{
     std::string_view name;
     uint8_t reg;
-    uint8_t shift;  // lowest bit
-    uint8_t width;  // bits
+    uint8_t shift; // lowest bit
+    uint8_t width; // bits
     FieldKind kind;
-    std::string_view unit;  // what values are written in; "" for words and plain numbers
-    int64_t stepMicro;      // Scaled, SignedScaled: one step in millionths of the unit
-    FieldWordList words;    // Words, InterruptSet
+    std::string_view unit; // what values are written in; "" for words and plain numbers
+    int64_t stepMicro;     // Scaled, SignedScaled: one step in millionths of the unit
+    FieldWordList words;   // Words, InterruptSet
     FieldChoiceList choices;
 
     uint8_t Mask() const { return static_cast<uint8_t>(((1u << width) - 1u) << shift); }
@@ -59,11 +62,12 @@ std::vector<const FieldInfo*> FieldsOfRegister(uint8_t reg);
 // A field of a read-only register.
 bool IsReadOnlyField(const FieldInfo& field);
 
-struct FieldReading {
-    std::string value;      // as 'set' takes it back: "100", "on", "16g", "3.000", "data_ready,watermark"
-    std::string_view unit;  // "Hz", "g", ... or ""
-    bool isNumber = false;  // a number (for JSON), not a word
-    uint8_t raw = 0;        // the field's bits, shifted down
+struct FieldReading
+{
+    std::string value;     // as 'set' takes it back: "100", "on", "16g", "3.000", "data_ready,watermark"
+    std::string_view unit; // "Hz", "g", ... or ""
+    bool isNumber = false; // a number (for JSON), not a word
+    uint8_t raw = 0;       // the field's bits, shifted down
 };
 
 FieldReading DecodeField(const FieldInfo& field, uint8_t registerValue);
@@ -72,7 +76,8 @@ FieldReading DecodeField(const FieldInfo& field, uint8_t registerValue);
 // ("3g", "3000 mg", "10ms", "100"): rounded to the nearest step with halves away
 // from zero, then checked against the range. Without a value, why it is refused,
 // naming what the field takes in its unit.
-struct FieldParse {
+struct FieldParse
+{
     std::optional<uint8_t> code;
     std::string refusal;
 };

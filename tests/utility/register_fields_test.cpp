@@ -2,7 +2,6 @@
 // as, what a value text writes (rounding, units, ranges, refusals), and every
 // register's 256 values read and written back unchanged.
 #include "RegisterFields.h"
-#include "RegisterLookup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -111,9 +110,9 @@ TEST(FieldTable, FindsFieldsByNameInAnyCaseAndByRegister)
 
 TEST(FieldTable, FieldsOfOneRegisterDoNotOverlap)
 {
-    for (const RegisterInfo& info : MappedRegisters()) {
+    for (unsigned reg = 0; reg < 256; ++reg) {
         unsigned taken = 0;
-        for (const FieldInfo* field : FieldsOfRegister(info.number)) {
+        for (const FieldInfo* field : FieldsOfRegister(static_cast<uint8_t>(reg))) {
             EXPECT_EQ(taken & field->Mask(), 0u) << field->name;
             taken |= field->Mask();
         }
@@ -181,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
 // whose text loses a step, or whose write touches another field's bits, shows here.
 TEST(FieldCodec, EveryByteOfEveryRegisterRoundTrips)
 {
-    for (const RegisterInfo& info : MappedRegisters()) {
-        const std::vector<const FieldInfo*> fields = FieldsOfRegister(info.number);
+    for (unsigned reg = 0; reg < 256; ++reg) {
+        const std::vector<const FieldInfo*> fields = FieldsOfRegister(static_cast<uint8_t>(reg));
         unsigned fieldBits = 0;
         for (const FieldInfo* field : fields)
             fieldBits |= field->Mask();
@@ -197,7 +196,7 @@ TEST(FieldCodec, EveryByteOfEveryRegisterRoundTrips)
                 EXPECT_EQ(*parsed.code, reading.raw) << field->name << " '" << text << "'";
                 rebuilt = EncodeField(*field, rebuilt, *parsed.code);
             }
-            ASSERT_EQ(rebuilt, byte) << info.name << " byte " << byte;
+            ASSERT_EQ(rebuilt, byte) << "register " << reg << " byte " << byte;
         }
     }
 }
