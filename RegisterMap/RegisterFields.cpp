@@ -199,17 +199,23 @@ std::string UnitsOfDimension(Dimension dimension)
     return names;
 }
 
-// A count of 10^-digits units as a decimal with at least minDecimals decimals, trailing zeros dropped.
-std::string DecimalText(int64_t scaled, int digits, int minDecimals)
+// How a count of 10^-digits units is written: at least `shown` decimals, trailing zeros dropped.
+struct DecimalPlaces
+{
+    int digits;
+    int shown;
+};
+
+std::string DecimalText(int64_t scaled, DecimalPlaces places)
 {
     int64_t one = 1;
-    for (int d = 0; d < digits; ++d)
+    for (int d = 0; d < places.digits; ++d)
         one *= 10;
     const bool negative = scaled < 0;
     const int64_t magnitude = negative ? -scaled : scaled;
     std::string decimals = std::to_string(magnitude % one);
-    decimals.insert(0, static_cast<size_t>(digits) - decimals.size(), '0');
-    while (decimals.size() > static_cast<size_t>(minDecimals) && decimals.back() == '0')
+    decimals.insert(0, static_cast<size_t>(places.digits) - decimals.size(), '0');
+    while (decimals.size() > static_cast<size_t>(places.shown) && decimals.back() == '0')
         decimals.pop_back();
     const std::string text = (negative ? "-" : "") + std::to_string(magnitude / one);
     return decimals.empty() ? text : text + "." + decimals;
@@ -217,12 +223,12 @@ std::string DecimalText(int64_t scaled, int digits, int minDecimals)
 
 std::string MicroText(int64_t micro, int minDecimals)
 {
-    return DecimalText(micro, 6, minDecimals);
+    return DecimalText(micro, {6, minDecimals});
 }
 
 std::string NanoText(int64_t nano)
 {
-    return DecimalText(nano, PARSED_DECIMALS, 0);
+    return DecimalText(nano, {PARSED_DECIMALS, 0});
 }
 
 std::string WithUnit(const std::string& number, std::string_view unit)
