@@ -1,15 +1,24 @@
 // Every accelerometer operation over a host, clock and system-wide bus lock
 // scripted from the fuzz input: status values, data values, skipped reads,
-// clock steps and the lock's answer. Once the
-// input is used up the status repeats and the clock advances at least 1 ms per
-// read (a power of two the input chose), so every wait ends. Each call is
-// checked against the bus protocol as written here, with the port numbers and
-// access rules spelled out independently.
+// clock steps and the lock's answer. Once the input is used up the status
+// repeats and the clock advances at least 1 ms per read (a power of two the
+// input chose), so every wait ends.
+//
+// Each call is walked against the bus protocol as written here, with the port
+// numbers, bits and time limits spelled out independently. The walk says what
+// must happen, not only what must not: flags that stand before a transaction
+// are cleared before it is loaded, an error flag is cleared before the call
+// returns, GS_OK comes only after the done flag was seen and acknowledged, and
+// a wait gives up only once its limit has passed on the clock. The result the
+// walk arrives at must be the call's. A wait reads the clock as it begins and
+// once after each status read; its limit is measured between those readings.
+//
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
-// decisions from the last byte backwards.
+// decisions from the last byte backwards. With HALVIK_FUZZ_SHOW set, each input
+// prints what it reached (operation, lock answer, result), to check that a
+// seed reaches what its name says.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,13 +42,17 @@ constexpr uint16_t DATA0 = 0xE005;
 constexpr uint16_t DATA1 = 0xE006;
 
 constexpr uint16_t BUSY = 0x01;
-constexpr uint16_t ERRORS = 0x1C;  // device error, bus error, failed
+constexpr uint16_t DONE = 0x02;
+constexpr uint16_t ERRORS = 0x1C;    // device error, bus error, failed
+constexpr uint16_t OUTCOME = 0x1E;  // done and the errors
 constexpr uint16_t RESET_ALL = 0xFF;
 
 constexpr uint64_t IDLE_LIMIT_MS = 1000;
 constexpr uint64_t XFER_LIMIT_MS = 5000;
 constexpr uint64_t DONE_LIMIT_MS = 1000;
 constexpr uint32_t LOCK_LIMIT_MS = 1000;
+
+constexpr uint64_t CLOCK_WRAP = uint64_t{1} << 32;
 
 // What the input says, one decision at a time; fixed answers once it is used up.
 class Script {
@@ -57,13 +70,16 @@ private:
     FuzzedDataProvider input_;
 };
 
-struct Access {
-    enum Kind { READ, SKIPPED_READ, WRITE } kind;
+// One thing the operation did through the seam, in order.
+struct Event {
+    enum Kind { READ, SKIPPED_READ, WRITE, CLOCK } kind;
     uint16_t port;
     uint16_t value;
+    uint64_t ms;  // CLOCK: the unwrapped time the operation was given
 };
 
-// The host and the clock behind the port seam, recording every access.
+// The host and the clock behind the port seam, recording every access and
+// every clock reading.
 class Fuzz_Host final : public halvik::Port_Seam {
 public:
     Fuzz_Host(Script& script, bool bound, bool lossy, uint64_t final_step_ms)
@@ -76,7 +92,7 @@ public:
     bool Read_Port(uint16_t port, uint16_t& value) override
     {
         if (lossy_ && !script_.Used_Up() && script_.Bit()) {
-            accesses.push_back({Access::SKIPPED_READ, port, 0});
+            events.push_back({Event::SKIPPED_READ, port, 0, 0});
             return false;
         }
         uint16_t delivered;
@@ -87,12 +103,12 @@ public:
         } else {
             delivered = script_.Byte();
         }
-        accesses.push_back({Access::READ, port, delivered});
+        events.push_back({Event::READ, port, delivered, 0});
         value = delivered;
         return true;
     }
 
-    void Write_Port(uint16_t port, uint16_t value) override { accesses.push_back({Access::WRITE, port, value}); }
+    void Write_Port(uint16_t port, uint16_t value) override { events.push_back({Event::WRITE, port, value, 0}); }
 
     uint32_t Now_Ms() override
     {
@@ -103,20 +119,14 @@ public:
                 const uint8_t b = script_.Byte();
                 step = b < 0x40 ? 0 : b < 0x80 ? 1 : b < 0xC0 ? (b - 0x80u) * 32u : (b - 0xC0u) * 256u;
             }
-            largest_step = std::max(largest_step, step);
             now_ += step;
         }
-        if (clock_reads_ == 0)
-            first_ms = now_;
         ++clock_reads_;
-        last_ms = now_;
+        events.push_back({Event::CLOCK, 0, 0, now_});
         return static_cast<uint32_t>(now_);  // wraps as the real clock does
     }
 
-    std::vector<Access> accesses;
-    uint64_t first_ms = 0;
-    uint64_t last_ms = 0;
-    uint64_t largest_step = 0;
+    std::vector<Event> events;
 
 private:
     Script& script_;
@@ -128,8 +138,8 @@ private:
     uint16_t last_status_ = 0;
 };
 
-// The lock answers one way for the whole call, and notes how many port
-// accesses the host had seen at each wait and each release.
+// The lock answers one way for the whole call, and notes how many events the
+// host had seen at each wait and each release.
 class Fuzz_Lock final : public halvik::Bus_Lock_Seam {
 public:
     Fuzz_Lock(const Fuzz_Host& host, halvik::Bus_Lock_Wait answer) : host_(host), answer_(answer) {}
@@ -137,7 +147,7 @@ public:
     halvik::Bus_Lock_Wait Wait_Bus_Lock(uint32_t limit_ms) override
     {
         Check(!held, "waited for the lock while holding it");
-        waits.push_back(host_.accesses.size());
+        waits.push_back(host_.events.size());
         limits.push_back(limit_ms);
         held = answer_ == halvik::Bus_Lock_Wait::ACQUIRED || answer_ == halvik::Bus_Lock_Wait::ABANDONED;
         return answer_;
@@ -147,7 +157,7 @@ public:
     {
         Check(held, "released a lock it did not hold");
         held = false;
-        releases.push_back(host_.accesses.size());
+        releases.push_back(host_.events.size());
     }
 
     std::vector<size_t> waits;
@@ -161,6 +171,12 @@ private:
 };
 
 enum class Operation { INIT, READ, WRITE, X_AXIS, Y_AXIS, Z_AXIS, COUNT };
+
+const char* Operation_Name(Operation operation)
+{
+    constexpr const char* NAMES[] = {"init", "read", "write", "x_axis", "y_axis", "z_axis"};
+    return NAMES[static_cast<int>(operation)];
+}
 
 bool Read_Refused(uint8_t reg)
 {
@@ -209,38 +225,6 @@ void Run(Call& call, Fuzz_Host& host, Fuzz_Lock& lock)
     }
 }
 
-// The transaction each operation must load: address byte, command, data byte
-// (none for reads) and control value.
-struct Expected_Transaction {
-    uint16_t address;
-    uint16_t command;
-    std::optional<uint16_t> data0;
-    uint16_t control;
-};
-
-Expected_Transaction Transaction_Of(const Call& call)
-{
-    switch (call.operation) {
-    case Operation::INIT:
-        return {0x3A, 0x2D, 0x08, 0x48};
-    case Operation::READ:
-        return {0x3B, call.reg, std::nullopt, 0x48};
-    case Operation::WRITE:
-        return {0x3A, call.reg, call.value, 0x48};
-    case Operation::X_AXIS:
-        return {0x3B, 0x32, std::nullopt, 0x4C};
-    case Operation::Y_AXIS:
-        return {0x3B, 0x34, std::nullopt, 0x4C};
-    default:
-        return {0x3B, 0x36, std::nullopt, 0x4C};
-    }
-}
-
-bool Is_Axis(Operation operation)
-{
-    return operation == Operation::X_AXIS || operation == Operation::Y_AXIS || operation == Operation::Z_AXIS;
-}
-
 // Binding, then the access rule, then one wait for the lock before any port
 // access; a held lock is given back once, after the last one.
 void Check_Lock(const Call& call, const Fuzz_Host& host, const Fuzz_Lock& lock, halvik::Bus_Lock_Wait answer)
@@ -255,148 +239,248 @@ void Check_Lock(const Call& call, const Fuzz_Host& host, const Fuzz_Lock& lock, 
     Check(!lock.held, "the lock is still held after the call");
     switch (answer) {
     case halvik::Bus_Lock_Wait::TIMED_OUT:
-        Check(call.result == GS_BUSY_TIMEOUT, "a lock time-out is not GS_BUSY_TIMEOUT");
-        Check(host.accesses.empty(), "a port touched without the lock");
         Check(lock.releases.empty(), "released a lock that timed out");
         break;
     case halvik::Bus_Lock_Wait::UNAVAILABLE:
         Check(lock.releases.empty(), "released a lock that does not exist");
         break;
     default:
-        Check(lock.releases.size() == 1 && lock.releases[0] == host.accesses.size(),
+        Check(lock.releases.size() == 1 && lock.releases[0] == host.events.size(),
               "the lock not released once, after the last port access");
     }
 }
 
-void Check_Call(const Call& call, const Fuzz_Host& host, bool bound, bool lock_timed_out)
-{
-    const int32_t result = call.result;
-    Check(result == GS_OK || result == GS_NO_DRIVER || result == GS_BAD_REGISTER || result == GS_BUSY_TIMEOUT ||
-              result == GS_XFER_TIMEOUT || result == GS_DEVICE_ERROR,
-          "an undocumented result code");
+// The transaction each operation must load: address byte, command, data byte
+// (none for reads), control value, and the data ports read before the done wait.
+struct Transaction {
+    uint16_t address;
+    uint16_t command;
+    std::optional<uint16_t> data0;
+    uint16_t control;
+    int data_bytes;
+};
 
-    // Binding first, then the access rule; either refusal touches no port.
+Transaction Transaction_Of(const Call& call)
+{
+    switch (call.operation) {
+    case Operation::INIT:
+        return {0x3A, 0x2D, 0x08, 0x48, 0};
+    case Operation::READ:
+        return {0x3B, call.reg, std::nullopt, 0x48, 1};
+    case Operation::WRITE:
+        return {0x3A, call.reg, call.value, 0x48, 0};
+    case Operation::X_AXIS:
+        return {0x3B, 0x32, std::nullopt, 0x4C, 2};
+    case Operation::Y_AXIS:
+        return {0x3B, 0x34, std::nullopt, 0x4C, 2};
+    default:
+        return {0x3B, 0x36, std::nullopt, 0x4C, 2};
+    }
+}
+
+// Reads the recorded events in the protocol's order; any event out of that
+// order is a failure named by what was expected instead.
+class Walk {
+public:
+    explicit Walk(const std::vector<Event>& events) : events_(events) {}
+
+    bool At_End() const { return next_ == events_.size(); }
+    std::optional<Event> Peek() const
+    {
+        return At_End() ? std::nullopt : std::optional<Event>(events_[next_]);
+    }
+
+    const Event& Take(const char* missing)
+    {
+        Check(!At_End(), missing);
+        return events_[next_++];
+    }
+
+    uint64_t Clock(const char* missing)
+    {
+        const Event& event = Take(missing);
+        Check(event.kind == Event::CLOCK, missing);
+        return event.ms;
+    }
+
+    // A status or data read; a skipped one leaves `value` as it was.
+    void Read(uint16_t port, uint16_t& value, const char* missing)
+    {
+        const Event& event = Take(missing);
+        Check((event.kind == Event::READ || event.kind == Event::SKIPPED_READ) && event.port == port, missing);
+        if (event.kind == Event::READ)
+            value = event.value;
+    }
+
+    // A status write that clears at least `must_clear` and nothing the host
+    // did not show in `shown`.
+    void Clear(uint16_t must_clear, uint16_t shown, const char* missing)
+    {
+        const Event& event = Take(missing);
+        Check(event.kind == Event::WRITE && event.port == STATUS, missing);
+        Check((event.value & must_clear) == must_clear, missing);
+        Check(event.value != 0 && (event.value & BUSY) == 0 && (event.value & ~shown) == 0,
+              "status written with flags it did not find");
+    }
+
+private:
+    const std::vector<Event>& events_;
+    size_t next_ = 0;
+};
+
+struct Wait_End {
+    bool timed_out;
+    uint16_t status;  // the last status the wait took in (0 when every read was skipped)
+};
+
+// Polls until the host shows no busy; gives up once `limit_ms` have passed,
+// and the time test comes before the busy test.
+Wait_End Walk_Idle_Wait(Walk& walk, uint64_t limit_ms)
+{
+    const uint64_t start = walk.Clock("a wait that did not read the clock first");
+    uint16_t status = 0;
+    for (;;) {
+        walk.Read(STATUS, status, "a wait for an idle host gave up before its limit without seeing idle");
+        const uint64_t now = walk.Clock("no clock reading after a status read");
+        if (now - start >= limit_ms)
+            return {true, status};
+        if ((status & BUSY) == 0)
+            return {false, status};
+    }
+}
+
+// Polls until the done flag shows and acknowledges it; gives up once more than
+// `limit_ms` have passed.
+Wait_End Walk_Done_Wait(Walk& walk, uint64_t limit_ms)
+{
+    const uint64_t start = walk.Clock("a done wait that did not read the clock first");
+    for (;;) {
+        uint16_t status = 0;
+        walk.Read(STATUS, status, "a wait for the done flag gave up before its limit");
+        if (status & DONE) {
+            walk.Clear(DONE, status, "the done flag seen and not acknowledged");
+            return {false, status};
+        }
+        if (walk.Clock("no clock reading after a status read") - start > limit_ms)
+            return {true, status};
+    }
+}
+
+// One transaction: idle wait, standing flags cleared, the load, the start,
+// the transfer wait, its error flags cleared or its data read, the done wait.
+// Returns the result the call must give; `data` gets the bytes read (0 for a
+// skipped read, as the caller's variables start).
+int32_t Walk_Transaction(Walk& walk, const Transaction& expected, std::vector<uint16_t>& data)
+{
+    const Wait_End idle = Walk_Idle_Wait(walk, IDLE_LIMIT_MS);
+    if (idle.timed_out)
+        return GS_BUSY_TIMEOUT;
+    if ((idle.status & OUTCOME) != 0)
+        walk.Clear(idle.status & OUTCOME, idle.status, "flags standing before a transaction not cleared before its load");
+
+    bool address = false, command = false, data0 = false;
+    for (;;) {
+        const Event& event = walk.Take("a transaction loaded and never started");
+        Check(event.kind == Event::WRITE, "a transaction loaded and never started");
+        if (event.port == CONTROL) {
+            Check(event.value == expected.control, "the wrong protocol started");
+            break;
+        }
+        if (event.port == ADDRESS) {
+            Check(!address && event.value == expected.address, "wrong or repeated address byte");
+            address = true;
+        } else if (event.port == COMMAND) {
+            Check(!command && event.value == expected.command, "wrong or repeated command");
+            command = true;
+        } else if (event.port == DATA0) {
+            Check(!data0 && expected.data0 && event.value == *expected.data0, "wrong or repeated data byte");
+            data0 = true;
+        } else {
+            Fail(event.port == STATUS ? "status written during the load" : "write to a port never written");
+        }
+    }
+    Check(address && command && data0 == expected.data0.has_value(), "started before the transaction was loaded");
+
+    const Wait_End transfer = Walk_Idle_Wait(walk, XFER_LIMIT_MS);
+    if (transfer.timed_out)
+        return GS_XFER_TIMEOUT;
+    if ((transfer.status & ERRORS) != 0) {
+        walk.Clear(transfer.status & ERRORS, transfer.status, "an error flag left standing");
+        return GS_DEVICE_ERROR;
+    }
+    for (int i = 0; i < expected.data_bytes; ++i) {
+        uint16_t value = 0;
+        walk.Read(i == 0 ? DATA0 : DATA1, value, "the data ports not read low byte, then high byte");
+        data.push_back(value);
+    }
+    if (Walk_Done_Wait(walk, DONE_LIMIT_MS).timed_out)
+        return GS_XFER_TIMEOUT;
+    return GS_OK;
+}
+
+void Check_Call(const Call& call, const Fuzz_Host& host, bool bound, halvik::Bus_Lock_Wait lock_answer)
+{
     const bool refused = (call.operation == Operation::READ && Read_Refused(call.reg)) ||
                          (call.operation == Operation::WRITE && Write_Refused(call.reg));
-    Check((result == GS_NO_DRIVER) == !bound, "GS_NO_DRIVER exactly when unbound");
-    Check(!bound || (result == GS_BAD_REGISTER) == refused, "GS_BAD_REGISTER exactly for a refused register");
-    if (result == GS_NO_DRIVER || result == GS_BAD_REGISTER)
-        Check(host.accesses.empty(), "a refused call touched a port");
-
-    // The out-parameter, written only with GS_OK.
-    if (result != GS_OK) {
-        Check(call.out_byte == 0x5A && call.out_sample == 0x5A5A, "out-parameter written on failure");
+    Walk walk(host.events);
+    std::vector<uint16_t> data;
+    int32_t expected;
+    if (!bound)
+        expected = GS_NO_DRIVER;
+    else if (refused)
+        expected = GS_BAD_REGISTER;
+    else if (lock_answer == halvik::Bus_Lock_Wait::TIMED_OUT)
+        expected = GS_BUSY_TIMEOUT;
+    else {
+        if (call.operation == Operation::INIT) {
+            const std::optional<Event> first = walk.Peek();
+            Check(first && first->kind == Event::WRITE && first->port == STATUS && first->value == RESET_ALL,
+                  "InitAccelerometer's status reset does not come first");
+            walk.Take("");
+        }
+        expected = Walk_Transaction(walk, Transaction_Of(call), data);
     }
+    Check(walk.At_End(), "the bus touched after the call's outcome was settled");
+    Check(call.result == expected, "a result the host's answers do not give");
 
-    // Time: each of the three waits may overrun its limit by one clock step,
-    // and the next wait's first reading is one step later.
-    const uint64_t elapsed = host.last_ms - host.first_ms;
-    Check(elapsed <= IDLE_LIMIT_MS + XFER_LIMIT_MS + DONE_LIMIT_MS + 6 * host.largest_step,
-          "the call ran past its modelled limits");
-    if (result == GS_BUSY_TIMEOUT && !lock_timed_out)
-        Check(elapsed >= IDLE_LIMIT_MS, "busy time-out before the idle limit");
-    if (result == GS_XFER_TIMEOUT)
-        Check(elapsed > DONE_LIMIT_MS, "transfer time-out before any limit");
-
-    // Walk the accesses in order.
-    const Expected_Transaction expected = Transaction_Of(call);
-    std::optional<uint16_t> last_status;  // the last status value the host delivered
-    bool started = false;
-    std::optional<uint16_t> status_since_start;
-    int address_writes = 0, command_writes = 0, data0_writes = 0;
-    int data0_reads = 0, data1_reads = 0;
-    std::optional<uint16_t> low, high;
-    for (size_t i = 0; i < host.accesses.size(); ++i) {
-        const Access& access = host.accesses[i];
-        if (access.kind != Access::WRITE) {
-            Check(access.port == STATUS || access.port == DATA0 || access.port == DATA1, "read of a port never read");
-            if (access.port == STATUS) {
-                if (access.kind == Access::READ) {
-                    last_status = access.value;
-                    if (started)
-                        status_since_start = access.value;
-                }
-                continue;
-            }
-            // A data port: only after the start, once the host showed neither
-            // busy nor an error (all reads of the transfer wait skipped reads as idle).
-            Check(started, "data port read before the start");
-            Check(!status_since_start || (*status_since_start & (BUSY | ERRORS)) == 0,
-                  "data port read after an error or time-out");
-            const std::optional<uint16_t> delivered =
-                access.kind == Access::READ ? std::optional<uint16_t>(access.value) : std::nullopt;
-            if (access.port == DATA0) {
-                ++data0_reads;
-                low = delivered.value_or(0);
-            } else {
-                Check(data0_reads == 1, "high byte read before the low byte");
-                ++data1_reads;
-                high = delivered.value_or(0);
-            }
-            continue;
-        }
-        switch (access.port) {
-        case STATUS: {
-            const bool reset = call.operation == Operation::INIT && i == 0 && access.value == RESET_ALL;
-            const bool found = access.value != 0 && (access.value & BUSY) == 0 && last_status &&
-                               (access.value & ~*last_status) == 0;
-            Check(reset || found, "status written with flags it did not find");
-            break;
-        }
-        case ADDRESS:
-            Check(!started && access.value == expected.address, "wrong or late address byte");
-            ++address_writes;
-            break;
-        case COMMAND:
-            Check(!started && access.value == expected.command, "wrong or late command");
-            ++command_writes;
-            break;
-        case DATA0:
-            Check(!started && expected.data0 && access.value == *expected.data0, "wrong or late data byte");
-            ++data0_writes;
-            break;
-        case CONTROL:
-            Check(!started && access.value == expected.control, "wrong or second start");
-            Check(!last_status || (*last_status & BUSY) == 0, "started while the host showed busy");
-            Check(address_writes == 1 && command_writes == 1 && data0_writes == (expected.data0 ? 1 : 0),
-                  "started before the transaction was loaded");
-            started = true;
-            break;
-        default:
-            Fail("write to a port never written");
-        }
-    }
-
-    if (result == GS_BUSY_TIMEOUT)
-        Check(!started && address_writes == 0 && command_writes == 0 && data0_writes == 0,
-              "the bus was loaded after the idle wait timed out");
-    if (result == GS_DEVICE_ERROR)
-        Check(started && status_since_start && (*status_since_start & ERRORS) != 0,
-              "device error without an error flag from the host");
-    if (result != GS_OK)
-        return;
-
-    Check(started, "GS_OK without a transaction");
     const bool reads_byte = call.operation == Operation::READ;
-    const bool reads_word = Is_Axis(call.operation);
-    Check(data0_reads == (reads_byte || reads_word ? 1 : 0) && data1_reads == (reads_word ? 1 : 0),
-          "data ports read other than once each");
-    if (reads_byte)
-        Check(call.out_byte == *low, "the byte read is not the host's");
-    if (reads_word) {
-        const int word = *high * 256 + *low;
+    const bool reads_word = call.operation == Operation::X_AXIS || call.operation == Operation::Y_AXIS ||
+                            call.operation == Operation::Z_AXIS;
+    if (call.result == GS_OK && reads_byte)
+        Check(call.out_byte == data[0], "the byte read is not the host's");
+    else
+        Check(call.out_byte == 0x5A, "byte out-parameter written without a byte read");
+    if (call.result == GS_OK && reads_word) {
+        const int word = data[1] * 256 + data[0];
         Check(call.out_sample == (word >= 0x8000 ? word - 0x10000 : word), "the sample is not the host's");
+    } else {
+        Check(call.out_sample == 0x5A5A, "sample out-parameter written without a sample read");
     }
-    if (!reads_byte)
-        Check(call.out_byte == 0x5A, "byte out-parameter written by another operation");
-    if (!reads_word)
-        Check(call.out_sample == 0x5A5A, "sample out-parameter written by another operation");
+}
+
+void Show(const Call& call, const Fuzz_Host& host, halvik::Bus_Lock_Wait lock_answer)
+{
+    constexpr const char* LOCK_NAMES[] = {"acquired", "abandoned", "timed_out", "unavailable"};
+    uint64_t first = 0, last = 0;
+    bool clocked = false;
+    for (const Event& event : host.events) {
+        if (event.kind != Event::CLOCK)
+            continue;
+        first = clocked ? first : event.ms;
+        last = event.ms;
+        clocked = true;
+    }
+    const bool wrapped = clocked && first / CLOCK_WRAP != last / CLOCK_WRAP;
+    (void)std::fprintf(stderr, "reached: %s lock=%s result=%d%s\n", Operation_Name(call.operation),
+                       LOCK_NAMES[static_cast<int>(lock_answer)], static_cast<int>(call.result),
+                       wrapped ? " clock_wrapped" : "");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool show = std::getenv("HALVIK_FUZZ_SHOW") != nullptr;
     Script script(data, size);
     const uint8_t mode = script.Byte();
     const bool bound = (mode & 0x80) == 0;
@@ -411,7 +495,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz_Host host(script, bound, lossy, final_step_ms);
     Fuzz_Lock lock(host, lock_answer);
     Run(call, host, lock);
+    if (show)
+        Show(call, host, lock_answer);
     Check_Lock(call, host, lock, lock_answer);
-    Check_Call(call, host, bound, lock_answer == halvik::Bus_Lock_Wait::TIMED_OUT);
+    Check_Call(call, host, bound, lock_answer);
     return 0;
 }

@@ -1,9 +1,12 @@
-// The command-line program's input, checked before any bus traffic: REG, VALUE
-// and the register-set file that 'load' takes. Each is held against rules
+// The command-line program's input, checked before any bus traffic: REG, VALUE,
+// watch's --interval, --count and --duration, and the register-set file that
+// 'load' takes. Each is held against rules
 // written here with their own register table: REG is a decimal number 0 to
 // 255, 0x-hex up to 0xFF, or a register name in either spelling in any case,
 // minus the reserved registers and, for a write, the read-only ones; VALUE is
-// one byte by the write-text rule; a file is taken whole or refused whole.
+// one byte by the write-text rule; a file is taken whole or refused whole. A
+// raw text is read with the JSON library; a built file is written here and what
+// it must give is worked out as it is written.
 // Text arguments get a heap copy of exactly their size, so a read past the end
 // is an ASan report.
 // The first byte picks the input; for a built file FuzzedDataProvider takes its
@@ -18,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -262,9 +266,8 @@ std::optional<Settings> ExpectedSettings(const std::string& text)
     return Settings(by_number.begin(), by_number.end());
 }
 
-void Check_Register_File(const std::string& text)
+void Check_Register_File(const std::string& text, const std::optional<Settings>& expected)
 {
-    const std::optional<Settings> expected = ExpectedSettings(text);
     try {
         const std::vector<RegisterSetting> settings = CheckRegisterSet(text, "set.json");
         Check(expected.has_value(), "a file accepted against the rules");
@@ -278,9 +281,105 @@ void Check_Register_File(const std::string& text)
     }
 }
 
-// A register-set document built from the input: mostly well-formed entries,
-// each part sometimes wrong in one of the ways a hand-written file is.
-std::string Built_File(FuzzedDataProvider& input)
+// ---- watch's numbers: whole decimal numbers with a bound, and seconds.
+
+bool All_Digits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<uint64_t> Expected_Whole(std::string_view text, uint64_t low, uint64_t high)
+{
+    if (!All_Digits(text))
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(c - '0'), high + 1);
+    }
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+template <typename Parse>
+void Check_Whole_Argument(std::string_view text, Parse parse, uint64_t low, uint64_t high, const char* option)
+{
+    const std::optional<uint64_t> expected = Expected_Whole(text, low, high);
+    try {
+        const uint64_t value = parse(text);
+        Check(expected.has_value(), "a watch number accepted against the rule");
+        Check(value == *expected, "a watch number accepted as another");
+    } catch (const UsageError& error) {
+        Check(!expected.has_value(), "a watch number refused against the rule");
+        Check(StartsWith(error.what(), option), "a watch number's refusal that does not name its option");
+    }
+}
+
+// Seconds: digits with at most one point and a digit after it, at most nine
+// whole digits, above 0 and at most a year. Near either bound the decimal
+// text and its double may fall on different sides, so there either answer goes.
+void Check_Duration_Argument(std::string_view text)
+{
+    constexpr long double YEAR_S = 31536000;
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const bool well_formed = (whole.empty() || All_Digits(whole)) && whole.size() <= 9 &&
+                             (point == std::string_view::npos ? !whole.empty() : All_Digits(fraction));
+    long double value = 0;
+    long double scale = 1;
+    if (well_formed) {
+        for (const char c : whole)
+            value = value * 10 + (c - '0');
+        for (const char c : fraction) {
+            scale /= 10;
+            value += (c - '0') * scale;
+        }
+    }
+    const bool near_bound = well_formed && (value < 1e-300L || std::fabs(value - YEAR_S) < 1e-6L);
+    const bool expected = well_formed && value > 0 && value <= YEAR_S;
+    try {
+        const double seconds = ParseDurationArgument(text);
+        Check(expected || near_bound, "--duration accepted against the rule");
+        Check(std::fabs(static_cast<long double>(seconds) - value) <= value * 1e-15L,
+              "--duration accepted as other seconds");
+    } catch (const UsageError& error) {
+        Check(!expected || near_bound, "--duration refused against the rule");
+        Check(StartsWith(error.what(), "--duration "), "a --duration refusal that does not name it");
+    }
+}
+
+// ---- A register-set document written here from the input, with what it must
+// give worked out as it is written: mostly well-formed entries, each part
+// sometimes wrong in one of the ways a hand-written file is.
+
+// Bytes outside printable ASCII as \u00XX: a name or value with them matches
+// no register and no byte, decoded or not.
+std::string Json_String(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[8];
+            (void)std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(byte));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+struct Built_File {
+    std::string text;
+    std::optional<Settings> expected;
+};
+
+Built_File Build_File(FuzzedDataProvider& input)
 {
     const auto spelled = [&input](const char* name) {
         std::string text = name;
@@ -290,81 +389,132 @@ std::string Built_File(FuzzedDataProvider& input)
         }
         return text;
     };
-    json entries = json::array();
+    const auto any_register = [&input]() -> const Register& {
+        return REGISTERS[input.ConsumeIntegralInRange<size_t>(0, std::size(REGISTERS) - 1)];
+    };
+    const bool pretty = input.ConsumeBool();
+    const std::string gap = pretty ? "\n    " : "";
+
+    bool valid = true;
+    std::map<int, int> by_number;  // ordered by register
+    std::vector<bool> given(58, false);
+    std::string entries;
     const int count = input.ConsumeIntegralInRange<int>(0, 12);
     for (int i = 0; i < count; ++i) {
-        const Register& reg = REGISTERS[input.ConsumeIntegralInRange<size_t>(0, std::size(REGISTERS) - 1)];
-        json entry = json::object();
+        const Register& reg = any_register();
+        std::vector<std::string> fields;
+
+        std::optional<int64_t> number;  // when written as a JSON integer
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
-            entry["number"] = input.ConsumeIntegral<int64_t>();
+            number = input.ConsumeIntegral<int64_t>();
             break;
         case 1:
-            entry["number"] = input.ConsumeIntegralInRange<int>(0, 300);
+            number = input.ConsumeIntegralInRange<int>(0, 300);
             break;
         case 2:
-            entry["number"] = static_cast<double>(reg.number);
+            fields.push_back("\"number\": " + std::to_string(reg.number) + ".0");
             break;
         case 3:
-            entry["number"] = std::to_string(reg.number);
+            fields.push_back("\"number\": " + Json_String(std::to_string(reg.number)));
             break;
         case 4:
             break;
         default:
-            entry["number"] = reg.number;
+            number = reg.number;
         }
+        if (number)
+            fields.push_back("\"number\": " + std::to_string(*number));
+
+        std::optional<std::string> name;  // when written as a JSON string
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
-            entry["name"] = input.ConsumeRandomLengthString(16);
+            name = input.ConsumeRandomLengthString(16);
             break;
         case 1:
-            entry["name"] = spelled(REGISTERS[input.ConsumeIntegralInRange<size_t>(0, std::size(REGISTERS) - 1)].name);
+            name = spelled(any_register().name);
             break;
         case 2:
-            entry["name"] = reg.number;
+            fields.push_back("\"name\": " + std::to_string(reg.number));
             break;
         case 3:
-            entry["name"] = spelled(reg.label);
+            name = spelled(reg.label);
             break;
         default:
-            entry["name"] = spelled(reg.name);
+            name = spelled(reg.name);
         }
+        if (name)
+            fields.push_back("\"name\": " + Json_String(*name));
+
+        enum { ABSENT, NULL_VALUE, NOT_TEXT, TEXT } value_kind = TEXT;
+        std::string value_text;
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
-            entry["value"] = input.ConsumeRandomLengthString(8);
+            value_text = input.ConsumeRandomLengthString(8);
             break;
         case 1:
-            entry["value"] = nullptr;
+            value_kind = NULL_VALUE;
+            fields.push_back("\"value\": null");
             break;
         case 2:
-            entry["value"] = input.ConsumeIntegral<uint8_t>();
+            value_kind = NOT_TEXT;
+            fields.push_back("\"value\": " + std::to_string(input.ConsumeIntegral<uint8_t>()));
             break;
         case 3:
+            value_kind = ABSENT;
             break;
         default: {
             char text[8];
             (void)std::snprintf(text, sizeof text, input.ConsumeBool() ? "0x%02X" : "%x",
                                 static_cast<unsigned>(input.ConsumeIntegral<uint8_t>()));
-            entry["value"] = text;
+            value_text = text;
         }
         }
+        if (value_kind == TEXT)
+            fields.push_back("\"value\": " + Json_String(value_text));
         if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
-            entry["type"] = reg.writable ? "R/W" : "R";
-            entry["description"] = input.ConsumeRandomLengthString(8);
+            fields.push_back(std::string("\"type\": ") + (reg.writable ? "\"R/W\"" : "\"R\""));
+            fields.push_back("\"description\": " + Json_String(input.ConsumeRandomLengthString(8)));
         }
-        entries.push_back(input.ConsumeIntegralInRange<int>(0, 15) == 0 ? json(reg.number) : entry);
+        const bool bare = input.ConsumeIntegralInRange<int>(0, 15) == 0;
+
+        std::string entry;
+        if (bare) {
+            entry = std::to_string(reg.number);
+        } else {
+            for (size_t f = 0; f < fields.size(); ++f)
+                entry += (f == 0 ? "" : ", ") + fields[f];
+            entry = "{" + entry + "}";
+        }
+        entries += (i == 0 ? "" : ",") + gap + entry;
+
+        // What the entry must do to the outcome.
+        const Register* numbered = bare || !number ? nullptr : ByNumber(*number);
+        if (numbered == nullptr || given[static_cast<size_t>(numbered->number)] || !name ||
+            ByName(*name) != numbered || value_kind == ABSENT || value_kind == NOT_TEXT) {
+            valid = false;
+            continue;
+        }
+        given[static_cast<size_t>(numbered->number)] = true;
+        if (value_kind == NULL_VALUE)
+            continue;
+        const std::optional<uint8_t> byte = ExpectedByte(value_text);
+        if (!byte) {
+            valid = false;
+            continue;
+        }
+        if (numbered->writable)
+            by_number[numbered->number] = *byte;
     }
-    // The input's strings need not be UTF-8; a file on disk need not be either.
-    const auto text = [](const json& document, int indent) {
-        return document.dump(indent, ' ', false, json::error_handler_t::replace);
-    };
+    const std::string list = "[" + entries + (pretty ? "\n" : "") + "]";
     switch (input.ConsumeIntegralInRange<int>(0, 15)) {
     case 0:
-        return text(entries, -1);
+        return {list, std::nullopt};
     case 1:
-        return text(json{{"register", entries}}, -1);
+        return {"{\"register\": " + list + "}", std::nullopt};
     default:
-        return text(json{{"registers", entries}}, input.ConsumeBool() ? 2 : -1);
+        return {"{" + gap + "\"registers\": " + list + (pretty ? "\n" : "") + "}",
+                valid ? std::optional<Settings>(Settings(by_number.begin(), by_number.end())) : std::nullopt};
     }
 }
 
@@ -374,7 +524,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t kind = data[0] % 4;
+    const uint8_t kind = data[0] % 7;
     const size_t length = size - 1;
     const std::unique_ptr<char[]> text(new char[length > 0 ? length : 1]);
     std::memcpy(text.get(), data + 1, length);
@@ -387,12 +537,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check_Value_Argument(argument);
         break;
     case 2:
-        Check_Register_File(std::string(argument));
+        Check_Register_File(std::string(argument), ExpectedSettings(std::string(argument)));
         break;
-    default: {
+    case 3: {
         FuzzedDataProvider input(data + 1, length);
-        Check_Register_File(Built_File(input));
+        const Built_File file = Build_File(input);
+        Check_Register_File(file.text, file.expected);
+        break;
     }
+    case 4:
+        Check_Whole_Argument(argument, ParseIntervalArgument, 0, 86400000, "--interval ");
+        break;
+    case 5:
+        Check_Whole_Argument(argument, ParseCountArgument, 1, 1000000000000, "--count ");
+        break;
+    default:
+        Check_Duration_Argument(argument);
     }
     return 0;
 }

@@ -8,7 +8,15 @@
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
 //   format holds: 10 bits, or 10 + range bits in full resolution, and, when
-//   left-justified, nothing in the bits below.
+//   left-justified, nothing in the bits below;
+// - a whole transaction, given its bus time, moves the right data (a write
+//   lands in the register or EEPROM byte, a read returns what is there) and
+//   ends with exactly the flag its faults call for: bus error, device error
+//   (no device, another slave, a refused command), done, or none under no_done;
+//   a kill part-way shows failed alone and moves nothing; a kill with nothing
+//   running raises no flag;
+// - chaos= and bus_held= may be set part-way: busy then also shows through a
+//   stuck-busy period and while another master holds the bus.
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -19,6 +27,7 @@
 #include "host_controller_model.h"
 #include "sim_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +38,13 @@
 namespace {
 
 using halvik::sim::AccelerometerModel;
+using halvik::sim::ChaosSchedule;
+using halvik::sim::ChaosState;
 using halvik::sim::Clock;
 using halvik::sim::EepromModel;
 using halvik::sim::HostControllerModel;
 using halvik::sim::SimSettings;
+using halvik::sim::TransactionKind;
 
 constexpr uint8_t REG_BW_RATE = 0x2C;
 constexpr uint8_t REG_POWER_CTL = 0x2D;
@@ -41,10 +53,22 @@ constexpr uint8_t REG_DATAX0 = 0x32;
 constexpr uint8_t MEASURE = 0x08;
 constexpr uint8_t STATUS = 0;
 constexpr uint8_t CONTROL = 2;
+constexpr uint8_t COMMAND = 3;
+constexpr uint8_t ADDRESS = 4;
+constexpr uint8_t DATA0 = 5;
+constexpr uint8_t DATA1 = 6;
 constexpr uint8_t BUSY = 0x01;
+constexpr uint8_t DONE = 0x02;
 constexpr uint8_t DEVICE_ERROR = 0x04;
+constexpr uint8_t BUS_ERROR = 0x08;
+constexpr uint8_t FAILED = 0x10;
+constexpr uint8_t FLAGS = 0x1E;
 constexpr uint8_t START = 0x40;
 constexpr uint8_t KILL = 0x02;
+constexpr uint8_t BYTE_DATA = 0x08;
+constexpr uint8_t WORD_DATA = 0x0C;
+constexpr uint8_t ACCELEROMETER = 0x1D;
+constexpr uint8_t EEPROM = 0x50;
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
 
@@ -98,6 +122,133 @@ void Check_Samples(AccelerometerModel& device, int64_t now)
     }
 }
 
+// The accelerometer registers a write lands in and a read gives back as they
+// stand: the R/W ones of the map.
+bool Plain_Register(int reg)
+{
+    return (reg >= 29 && reg <= 42) || (reg >= 44 && reg <= 47) || reg == 49 || reg == 56;
+}
+
+// The stored bytes of both devices agree: the plain registers and the EEPROM.
+bool Same_Stored(const Snapshot& a, const Snapshot& b)
+{
+    for (int reg = 0; reg < 64; ++reg) {
+        if (Plain_Register(reg) && a.registers[static_cast<size_t>(reg)] != b.registers[static_cast<size_t>(reg)])
+            return false;
+    }
+    return a.eeprom == b.eeprom;
+}
+
+struct Faults_Now {
+    bool stuck_busy, no_done, no_device, bus_error;
+    uint8_t refused_register;
+};
+
+Faults_Now Faults_At(const SimSettings& settings, int64_t now)
+{
+    Faults_Now faults{settings.stuck_busy, settings.no_done, settings.no_device, settings.bus_error, 0};
+    if (settings.chaos) {
+        const halvik::sim::ChaosPeriod period = settings.chaos->at(now);
+        faults.stuck_busy |= period.state == ChaosState::StuckBusy;
+        faults.no_done |= period.state == ChaosState::NoDone;
+        faults.no_device |= period.state == ChaosState::NoDevice;
+        faults.bus_error |= period.state == ChaosState::BusError;
+        faults.refused_register = period.refused_register;
+    }
+    return faults;
+}
+
+struct Models {
+    Fake_Clock& clock;
+    const SimSettings& settings;
+    HostControllerModel& host;
+    AccelerometerModel& device;
+    EepromModel& eeprom;
+};
+
+// One transaction driven as a driver would, from a host with its flags
+// cleared: load, start, then either its whole bus time or a kill part-way.
+// False when the host was busy and nothing was started.
+bool Run_Transaction(FuzzedDataProvider& input, Models& m)
+{
+    const uint8_t slaves[] = {ACCELEROMETER, EEPROM, static_cast<uint8_t>(input.ConsumeIntegral<uint8_t>() >> 1)};
+    const uint8_t slave = slaves[input.ConsumeIntegralInRange<int>(0, 2)];
+    const auto kind = static_cast<TransactionKind>(input.ConsumeIntegralInRange<int>(0, 3));
+    const bool reads = kind == TransactionKind::ByteDataRead || kind == TransactionKind::WordDataRead;
+    const bool word = kind == TransactionKind::WordDataRead || kind == TransactionKind::WordDataWrite;
+    const uint8_t command = input.ConsumeIntegral<uint8_t>();
+    const uint8_t data0 = input.ConsumeIntegral<uint8_t>();
+    const uint8_t data1 = input.ConsumeIntegral<uint8_t>();
+    const bool cut_short = input.ConsumeBool();
+
+    m.host.write(STATUS, FLAGS);
+    if (m.host.read(STATUS) & BUSY)
+        return false;  // running, stuck or held: the refused start is checked with the raw writes
+    const Snapshot before = Take(m.host, m.device, m.eeprom, m.clock.now);
+    m.host.write(ADDRESS, static_cast<uint8_t>(slave << 1 | (reads ? 1 : 0)));
+    m.host.write(COMMAND, command);
+    m.host.write(DATA0, data0);
+    m.host.write(DATA1, data1);
+    const int64_t start = m.clock.now;
+    m.host.write(CONTROL, static_cast<uint8_t>(START | (word ? WORD_DATA : BYTE_DATA)));
+    const int64_t bus_ns = halvik::sim::bus_time_ns(m.settings, kind);
+
+    if (m.settings.never_finish || (cut_short && bus_ns > 1)) {
+        m.clock.now += m.settings.never_finish ? bus_ns : bus_ns / 2;
+        Check((m.host.read(STATUS) & (BUSY | FLAGS)) == BUSY, "a running transaction not busy, or with a flag");
+        m.host.write(CONTROL, KILL);
+        const uint8_t status = m.host.read(STATUS);
+        Check((status & FLAGS) == FAILED, "a kill of a running transaction did not show failed alone");
+        Check((status & BUSY) == 0 || Faults_At(m.settings, m.clock.now).stuck_busy, "busy after a kill");
+        Check(Same_Stored(before, Take(m.host, m.device, m.eeprom, m.clock.now)), "a killed transaction moved data");
+        return true;
+    }
+
+    m.clock.now += bus_ns;
+    const uint8_t status = m.host.read(STATUS);
+    const Faults_Now faults = Faults_At(m.settings, start + bus_ns);
+    const bool refused = m.settings.nacked_commands.test(command) ||
+                         (faults.refused_register != 0 && faults.refused_register == command);
+    const bool answered = !faults.bus_error && !faults.no_device && (slave == ACCELEROMETER || slave == EEPROM) &&
+                          !refused;
+    const uint8_t expected = faults.bus_error ? BUS_ERROR : !answered ? DEVICE_ERROR : faults.no_done ? 0 : DONE;
+    Check((status & FLAGS) == expected, "a transaction ended with other flags than its faults call for");
+    Check((status & BUSY) == 0 || faults.stuck_busy || Faults_At(m.settings, m.clock.now).stuck_busy,
+          "busy after the transaction's bus time");
+
+    const uint8_t second = static_cast<uint8_t>(command + 1);
+    if (answered && slave == ACCELEROMETER) {
+        const auto check_register = [&](int reg, uint8_t written, size_t port) {
+            if (reg >= 64 || !Plain_Register(reg))
+                return;
+            if (reads)
+                Check(m.host.read(static_cast<uint8_t>(port)) == before.registers[static_cast<size_t>(reg)],
+                      "a read did not return the register");
+            else
+                Check(m.device.read(reg, m.clock.now) == written, "a write did not land in the register");
+        };
+        check_register(command, data0, DATA0);
+        if (word)
+            check_register(command + 1, data1, DATA1);
+    } else if (answered) {
+        if (reads) {
+            Check(m.host.read(DATA0) == before.eeprom[command], "an EEPROM read did not return the byte");
+            Check(!word || m.host.read(DATA1) == before.eeprom[second], "an EEPROM read did not return the byte");
+        } else {
+            Check(m.eeprom.read(command) == (word && second == command ? data1 : data0),
+                  "a write did not land in the EEPROM");
+            Check(!word || m.eeprom.read(second) == data1, "a write did not land in the EEPROM");
+        }
+    } else {
+        Check(Same_Stored(before, Take(m.host, m.device, m.eeprom, m.clock.now)),
+              "a transaction nobody answered moved data");
+    }
+
+    m.host.write(CONTROL, KILL);
+    Check((m.host.read(STATUS) & FLAGS) == (status & FLAGS), "a kill with nothing running raised a flag");
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -135,13 +286,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         device.write(REG_POWER_CTL, MEASURE, clock.now);
     }
 
+    Models models{clock, settings, host, device, eeprom};
     std::optional<int64_t> last_start;  // the last control write carrying the start bit
+    std::optional<int64_t> last_clear;  // the last status write that cleared a flag
+    // Another master may hold the bus for the longest hold ever set after any
+    // clearing of flags: a hold keeps the time it started with.
+    int64_t longest_hold_ns = 0;
+    const auto held = [&] { return last_clear && clock.now - *last_clear < longest_hold_ns; };
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange<int>(0, 4)) {
+        switch (input.ConsumeIntegralInRange<int>(0, 7)) {
         case 0: {  // a port write; control writes are checked
             const uint8_t offset = input.ConsumeIntegralInRange<uint8_t>(0, 7);
             const uint8_t value = input.ConsumeIntegral<uint8_t>();
             if (offset != CONTROL) {
+                if (offset == STATUS && (value & FLAGS) != 0)
+                    last_clear = clock.now;
                 host.write(offset, value);
                 break;
             }
@@ -155,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 after.ports[CONTROL] = before.ports[CONTROL];
                 Check(after == before, "a refused start changed the host or the device");
             }
-            if ((value & KILL) != 0 && !settings.stuck_busy)
+            if ((value & KILL) != 0 && !Faults_At(settings, clock.now).stuck_busy && !held())
                 Check((after.ports[STATUS] & BUSY) == 0, "busy after a kill");
             if ((value & START) != 0 && (value & KILL) == 0 && !refused_start)
                 last_start = clock.now;
@@ -167,10 +326,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (offset != STATUS)
                 break;
             Check((value & 0xE0) == 0, "a status bit the host does not have");
-            if (settings.stuck_busy)
+            if (Faults_At(settings, clock.now).stuck_busy)
                 Check((value & BUSY) != 0, "stuck busy shows idle");
             else if (value & BUSY)
-                Check(last_start && (settings.never_finish || clock.now - *last_start < longest_ns),
+                Check(held() || (last_start && (settings.never_finish || clock.now - *last_start < longest_ns)),
                       "busy with no transaction that could still run");
             break;
         }
@@ -180,8 +339,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3:
             host.raise_flags(input.ConsumeIntegral<uint8_t>());
             break;
-        default:
+        case 4:
             host.catch_up();
+            break;
+        case 5:
+            last_clear = clock.now;  // the transaction starts by clearing the flags
+            if (Run_Transaction(input, models))
+                last_start.reset();  // it ended what it started
+            break;
+        case 6:  // faults switching every few milliseconds from here on
+            settings.chaos = ChaosSchedule(input.ConsumeIntegral<uint16_t>(), input.ConsumeIntegralInRange<uint32_t>(1, 64));
+            break;
+        default:  // another master takes the bus after a later transaction
+            settings.bus_held = halvik::sim::BusHold{input.ConsumeIntegralInRange<uint32_t>(1, 8),
+                                                     input.ConsumeIntegralInRange<uint32_t>(1, 50)};
+            longest_hold_ns = std::max(longest_hold_ns, static_cast<int64_t>(settings.bus_held->ms) * 1000000);
             break;
         }
         Check(device.read(0x00, clock.now) == 0xE5, "DEVID changed");

@@ -1,11 +1,14 @@
-// The stand-in's settings text. Whether a text is accepted is checked against
-// a reader of the documented grammar written here. A refused text must leave
+// The stand-in's settings text. Whether a text is accepted, and every value an
+// accepted one carries, is checked against a reader of the documented grammar
+// written here, which bounds each number before it can overflow. A refused text must leave
 // the stand-in exactly as it was, and an accepted one must act as its items
 // given one call at a time: both are compared by what the stand-in does
 // under the same probe on the same clock.
 #include "fuzz_check.h"
 #include "port_io_simulator.h"
+#include "sim_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +26,8 @@ namespace {
 using halvik::sim::Clock;
 using halvik::sim::LogSink;
 using halvik::sim::PortIoSimulator;
+using halvik::sim::SettingsChange;
+using halvik::sim::SimSettings;
 
 class Fake_Clock final : public Clock {
 public:
@@ -83,23 +89,35 @@ std::optional<uint64_t> Number(std::string_view text, uint64_t max)
             digit = static_cast<uint64_t>(c - 'a') + 10;
         else if (c >= 'A' && c <= 'F')
             digit = static_cast<uint64_t>(c - 'A') + 10;
-        if (digit >= base)
+        // Bounded before it can overflow, whatever the bound.
+        if (digit >= base || value > (max - digit) / base)
             return std::nullopt;
         value = value * base + digit;
-        if (value > max)
-            return std::nullopt;
     }
     return value;
 }
 
-bool Is_Sample(std::string_view text)
+std::optional<int16_t> Sample(std::string_view text)
 {
     text = Trimmed(text);
     if (!text.empty() && text[0] == '-') {
         text.remove_prefix(1);
-        return !text.empty() && !Is_Blank(text[0]) && Number(text, 0x8000).has_value();
+        if (text.empty() || Is_Blank(text[0]))
+            return std::nullopt;
+        const std::optional<uint64_t> magnitude = Number(text, 0x8000);
+        if (!magnitude)
+            return std::nullopt;
+        return static_cast<int16_t>(-static_cast<int32_t>(*magnitude));
     }
-    return Number(text, 0x7FFF).has_value();
+    const std::optional<uint64_t> value = Number(text, 0x7FFF);
+    if (!value)
+        return std::nullopt;
+    return static_cast<int16_t>(*value);
+}
+
+bool Is_Sample(std::string_view text)
+{
+    return Sample(text).has_value();
 }
 
 struct Item {
@@ -205,6 +223,90 @@ bool Expected_Accepted(const std::vector<Item>& items)
     return !log || (*log)[0] != '!';
 }
 
+// ---- The values an accepted text carries, read here item by item and held
+// against the stand-in's own parse.
+
+constexpr std::array<std::pair<std::string_view, bool SimSettings::*>, 6> FLAG_MEMBERS = {{
+    {"driver_closed", &SimSettings::driver_closed},
+    {"stuck_busy", &SimSettings::stuck_busy},
+    {"never_finish", &SimSettings::never_finish},
+    {"no_done", &SimSettings::no_done},
+    {"no_device", &SimSettings::no_device},
+    {"bus_error", &SimSettings::bus_error},
+}};
+
+// Splits "a<sep>b" at the first separator.
+std::pair<std::string_view, std::string_view> Split(std::string_view text, char separator)
+{
+    const size_t at = text.find(separator);
+    return {text.substr(0, at), at == std::string_view::npos ? std::string_view() : text.substr(at + 1)};
+}
+
+void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& parsed)
+{
+    std::vector<bool SimSettings::*> flags;
+    std::vector<uint8_t> nacked;
+    std::vector<std::pair<uint8_t, uint8_t>> pinned;
+    uint8_t stale = 0;
+    std::optional<std::array<int16_t, 3>> axes;
+    std::optional<uint64_t> bus_us, bus_khz;
+    std::optional<std::string_view> log, bus;
+    std::optional<std::pair<uint64_t, uint64_t>> chaos, bus_held;
+    for (const Item& item : items) {
+        const std::string_view value = item.value.value_or("");
+        for (const auto& [name, member] : FLAG_MEMBERS) {
+            if (item.name == name)
+                flags.push_back(member);
+        }
+        if (item.name == "nack_register")
+            nacked.push_back(static_cast<uint8_t>(*Number(value, 0xFF)));
+        else if (item.name == "stale_status")
+            stale = static_cast<uint8_t>(stale | (*Number(value, 0xFF) & 0x1E));
+        else if (item.name == "register")
+            pinned.emplace_back(static_cast<uint8_t>(*Number(Split(value, ':').first, 0xFF)),
+                                static_cast<uint8_t>(*Number(Split(value, ':').second, 0xFF)));
+        else if (item.name == "axes") {
+            const auto [x, rest] = Split(value, ',');
+            const auto [y, z] = Split(rest, ',');
+            axes = {*Sample(x), *Sample(y), *Sample(z)};
+        } else if (item.name == "bus_us")
+            bus_us = Number(value, 0xFFFFFFFFu);
+        else if (item.name == "bus_khz")
+            bus_khz = Number(value, 100000);
+        else if (item.name == "log")
+            log = value;
+        else if (item.name == "bus")
+            bus = value;
+        else if (item.name == "chaos") {
+            const size_t comma = value.find(',');
+            chaos = {*Number(value.substr(0, comma), UINT64_MAX),
+                     comma == std::string_view::npos ? 3000 : *Number(value.substr(comma + 1), 3600000)};
+        } else if (item.name == "bus_held")
+            bus_held = {*Number(Split(value, ':').first, UINT64_MAX), *Number(Split(value, ':').second, 3600000)};
+    }
+    Check(parsed.flags == flags, "flags parsed other than given");
+    Check(parsed.nacked_commands == nacked, "nack_register values parsed other than given");
+    Check(parsed.pinned_registers == pinned, "register pins parsed other than given");
+    Check(parsed.stale_status == stale, "stale_status parsed other than given");
+    Check(parsed.fixed_axes.has_value() == axes.has_value() && (!axes || *parsed.fixed_axes == *axes),
+          "axes parsed other than given");
+    Check(parsed.bus_us.has_value() == bus_us.has_value() && (!bus_us || *parsed.bus_us == *bus_us),
+          "bus_us parsed other than given");
+    Check(parsed.bus_khz.has_value() == bus_khz.has_value() && (!bus_khz || *parsed.bus_khz == *bus_khz),
+          "bus_khz parsed other than given");
+    Check(parsed.log_path.has_value() == log.has_value() && (!log || *parsed.log_path == *log),
+          "log path parsed other than given");
+    Check(parsed.bus_name.has_value() == bus.has_value() && (!bus || *parsed.bus_name == *bus),
+          "bus name parsed other than given");
+    Check(parsed.chaos.has_value() == chaos.has_value() &&
+              (!chaos || (parsed.chaos->seed() == chaos->first && parsed.chaos->period_ms() == chaos->second)),
+          "chaos seed or period parsed other than given");
+    Check(parsed.bus_held.has_value() == bus_held.has_value() &&
+              (!bus_held || (parsed.bus_held->after_transactions == bus_held->first &&
+                             parsed.bus_held->ms == bus_held->second)),
+          "bus_held parsed other than given");
+}
+
 // ---- What the stand-in does, as far as a driver can see it.
 
 struct Observed {
@@ -276,6 +378,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool accepted = false;
     Observed seen;
     const std::vector<Item> items = Items(text);
+    const std::optional<SettingsChange> parsed = halvik::sim::parse_settings(text);
+    const bool well_formed = std::all_of(items.begin(), items.end(), Item_Well_Formed);
+    Check(parsed.has_value() == well_formed, "parsed other than by the grammar");
+    if (parsed)
+        Check_Parsed_Values(items, *parsed);
     {
         Fake_Clock clock;
         PortIoSimulator sim(clock, Open_Log);

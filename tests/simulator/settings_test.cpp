@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            "chaos", "chaos=", "chaos=x", "chaos=1,",
                                            "chaos=1,0", "chaos=,100", "chaos=1,100,2", "chaos=-1",
                                            "chaos=1,3600001", "bus_held=1", "bus_held=0:100", "bus_held=1:0",
-                                           "bus_held=:100", "bus_held=1:"));
+                                           "bus_held=:100", "bus_held=1:",
+                                           // Past 64 bits, each wrapping to 1 if the bound were checked late.
+                                           "bus_us=18446744073709551617", "nack_register=18446744073709551617",
+                                           "chaos=18446744073709551617", "chaos=0x10000000000000001,5",
+                                           "bus_held=18446744073709551617:5", "bus_held=1:18446744073709551617"));
 
 class Configure : public SimulatorTest {};
 
