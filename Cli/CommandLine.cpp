@@ -1,12 +1,15 @@
 #include "CommandLine.h"
 
 #include "Arguments.h"
+#include "CalibrateCommand.h"
 #include "DumpCommand.h"
 #include "FieldNames.h"
 #include "GetCommand.h"
 #include "InfoCommand.h"
 #include "LoadCommand.h"
 #include "RegisterCommands.h"
+#include "SelfTestCommand.h"
+#include "SelfTestLimits.h"
 #include "SetCommand.h"
 #include "UsageError.h"
 #include "WatchCommand.h"
@@ -22,7 +25,7 @@
 namespace {
 
 constexpr char PROGRAM_NAME[] = "gsensor";
-constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch, get, set";
+constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch, get, set, calibrate, selftest";
 
 constexpr char REG_HELP[] =
     "Register: a decimal number 0 to 255, a 0x-hex number, or a name in any case (POWER_CTL; "
@@ -33,7 +36,7 @@ constexpr char VALUE_HELP[] =
 constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
-    "4 --verify read back a different value.";
+    "4 --verify read back a different value; 6 selftest: an axis changed outside its limits.";
 
 // Built on first use: a map built before main could throw where nothing catches it.
 const std::map<std::string, OutputFormat>& Formats()
@@ -70,8 +73,8 @@ std::string HelpHint(const CLI::App& app)
 
 bool KnownCommand(const std::string& name)
 {
-    static const std::set<std::string> commands = {"info", "init",  "read", "write", "dump",
-                                                    "load", "watch", "get",  "set"};
+    static const std::set<std::string> commands = {"info", "init", "read", "write", "dump",     "load",
+                                                    "watch", "get", "set",  "calibrate", "selftest"};
     return commands.count(name) != 0;
 }
 
@@ -105,6 +108,10 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
     bool decode = false;
     std::vector<std::string> fieldNames;
     std::vector<std::string> assignmentTexts;
+    std::string upText = "z";
+    std::string samplesText = "100";
+    bool dryRun = false;
+    std::string supplyText = "2.5";
 
     CLI::App* info = app.add_subcommand("info", "Library version, driver binding, device id, power mode, "
                                                 "output data rate, range and resolution; reads only");
@@ -162,7 +169,30 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         ->required();
     set->add_flag("--verify", verify, "Read each written register back; a difference gives exit 4");
 
-    for (CLI::App* command : {info, init, read, write, dump, load, watch, get, set})
+    CLI::App* calibrate = app.add_subcommand(
+        "calibrate", "Null the offsets of a device lying at rest with one axis along gravity: the average of its "
+                     "samples at 100 Hz in full resolution, taken through the FIFO, against 0 g on the level axes "
+                     "and 1 g on the up axis; the offsets written, then the residual measured. The other registers "
+                     "it changes are put back. A moving device is refused (exit 1, nothing written). The offsets "
+                     "are volatile: the device forgets them when it loses power");
+    calibrate->add_option("--up", upText, "The axis that points up: x, y or z; -x, -y or -z when it points down")
+        ->default_str("z");
+    calibrate->add_option("--samples", samplesText, "Samples in each average, 1 to 10000")->default_str("100");
+    calibrate->add_flag("--dry-run", dryRun, "Measure and print the offsets without writing them");
+    AddFormatOption(calibrate, format);
+
+    CLI::App* selftest = app.add_subcommand(
+        "selftest", "The device's electrostatic self-test at rest: 100 samples with the self-test force off and "
+                    "100 with it on, at 100 Hz, full resolution, +/-16 g; each axis's change against its limits at "
+                    "the supply voltage. Exit 0 when all pass, 6 when any fails, 1 for a moving device. The "
+                    "registers it changes are put back");
+    selftest->add_option("--supply", supplyText,
+                         "The device's supply in volts, 2.0 to 3.6: the limits scale with it (2.5 V: x +50..+540, "
+                         "y -540..-50, z +75..+875 counts; 3.3 V: x and y times 1.77, z times 1.47)")
+        ->default_str("2.5");
+    AddFormatOption(selftest, format);
+
+    for (CLI::App* command : {info, init, read, write, dump, load, watch, get, set, calibrate, selftest})
         command->footer(EXIT_CODES_HELP);
     for (CLI::App* command : {get, set})
         command->footer(fieldsHelp + "\n" + EXIT_CODES_HELP);
@@ -214,6 +244,18 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         } else if (set->parsed()) {
             const std::vector<FieldAssignment> assignments = ParseAssignments(assignmentTexts);
             run = [&, assignments] { return RunSet(bus, console, assignments, verify); };
+        } else if (calibrate->parsed()) {
+            CalibrateOptions options;
+            options.up = ParseUpArgument(upText);
+            options.samples = ParseSamplesArgument(samplesText);
+            options.dryRun = dryRun;
+            options.format = outputFormat;
+            run = [&, options] { return RunCalibrate(bus, console, options, stop); };
+        } else if (selftest->parsed()) {
+            SelfTestOptions options;
+            options.supplyMillivolts = ParseSupplyArgument(supplyText);
+            options.format = outputFormat;
+            run = [&, options] { return RunSelfTest(bus, console, options, stop); };
         } else if (load->parsed()) {
             auto settings = std::make_shared<std::vector<RegisterSetting>>(ReadRegisterSetFile(filePath));
             run = [&, settings] { return RunLoad(bus, console, *settings, verify); };

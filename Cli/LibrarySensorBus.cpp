@@ -46,3 +46,13 @@ int32_t LibrarySensorBus::ReadAxis(Axis axis, int16_t& sample)
     }
     return GS_BAD_REGISTER;
 }
+
+int32_t LibrarySensorBus::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
+{
+    return G_Sensor_XYZ_Axes(&x, &y, &z);
+}
+
+int32_t LibrarySensorBus::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
+{
+    return G_Sensor_Read_Fifo(xyz, capacity, &count, &fifoStatus);
+}

@@ -27,4 +27,9 @@ public:
     virtual int32_t Read(uint8_t reg, uint8_t& value) = 0;
     virtual int32_t Write(uint8_t reg, uint8_t value) = 0;
     virtual int32_t ReadAxis(Axis axis, int16_t& sample) = 0;
+    // X, Y and Z of one measurement, in one transaction.
+    virtual int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) = 0;
+    // Up to `capacity` FIFO entries into xyz[3i..3i+2]. `count` (complete samples stored) and
+    // `fifoStatus` are set even on a failure part-way: every entry read is gone from the device.
+    virtual int32_t ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) = 0;
 };

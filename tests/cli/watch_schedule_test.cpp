@@ -39,6 +39,16 @@ public:
         sample = 7;
         return GS_OK;
     }
+    int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) override
+    {
+        x = y = z = 7;
+        return GS_OK;
+    }
+    int32_t ReadFifo(int16_t*, int32_t, int32_t& count, uint8_t&) override
+    {
+        count = 0;
+        return GS_DEVICE_ERROR;
+    }
 
 private:
     int slowSample_;
