@@ -113,7 +113,7 @@ bool ReadFoundOffsets(SensorBus& bus, const Console& console, std::array<int, AX
             exitCode = ExitCodeForResult(result);
             return false;
         }
-        steps[axis] = static_cast<int8_t>(value);
+        steps[axis] = value < 0x80 ? value : value - 0x100; // two's complement
     }
     return true;
 }

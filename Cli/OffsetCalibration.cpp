@@ -1,5 +1,6 @@
 #include "OffsetCalibration.h"
 
+#include "NearestWhole.h"
 #include "RegisterFields.h"
 #include "SensorFormat.h"
 #include "UsageError.h"
@@ -15,16 +16,6 @@ constexpr char AXIS_NAMES[] = "xyz";
 const FieldInfo& OffsetField()
 {
     return *FindField("offset_x");
-}
-
-// Rounds numerator / denominator (denominator > 0) to the nearest whole, halves away from zero.
-int64_t RoundedQuotient(int64_t numerator, int64_t denominator)
-{
-    const int64_t magnitude = numerator < 0 ? -numerator : numerator;
-    int64_t quotient = magnitude / denominator;
-    if ((magnitude % denominator) * 2 >= denominator)
-        ++quotient;
-    return numerator < 0 ? -quotient : quotient;
 }
 
 } // namespace
@@ -78,7 +69,7 @@ int OffsetSteps(const AxisSums& sums, size_t axis, int foundOffsetSteps, int64_t
     const int64_t perStep = CountsPerOffsetStep();
     // In counts times n: the error of the reading without offset, negated.
     const int64_t correction = idealCounts * n - (sums.sum[axis] - foundOffsetSteps * perStep * n);
-    const int64_t steps = RoundedQuotient(correction, perStep * n);
+    const int64_t steps = NearestWhole({correction, perStep * n});
     const int64_t lowest = -(int64_t{1} << (OffsetField().width - 1));
     const int64_t highest = (int64_t{1} << (OffsetField().width - 1)) - 1;
     return static_cast<int>(std::clamp(steps, lowest, highest));

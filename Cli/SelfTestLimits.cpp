@@ -1,7 +1,9 @@
 #include "SelfTestLimits.h"
 
+#include "NearestWhole.h"
 #include "UsageError.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -24,22 +26,12 @@ constexpr AxisBand BANDS[] = {
     {{75, 875}, 147},
 };
 
-int RoundedQuotient(long long numerator, long long denominator)
-{
-    const long long magnitude = numerator < 0 ? -numerator : numerator;
-    long long quotient = magnitude / denominator;
-    if ((magnitude % denominator) * 2 >= denominator)
-        ++quotient;
-    return static_cast<int>(numerator < 0 ? -quotient : quotient);
-}
-
-int Scaled(int limit, int percentAtScaled, int supplyMillivolts)
+int Scaled(int limit, const AxisBand& band, int supplyMillivolts)
 {
     // limit * (1 + (percent / 100 - 1) * (V - 2.5) / 0.8), in whole numbers.
-    const long long span = static_cast<long long>(PERCENT) * (SCALED_MV - REFERENCE_MV);
-    const long long factor =
-        span + static_cast<long long>(percentAtScaled - PERCENT) * (supplyMillivolts - REFERENCE_MV);
-    return RoundedQuotient(limit * factor, span);
+    const int64_t span = int64_t{PERCENT} * (SCALED_MV - REFERENCE_MV);
+    const int64_t factor = span + int64_t{band.percentAtScaled - PERCENT} * (supplyMillivolts - REFERENCE_MV);
+    return static_cast<int>(NearestWhole({limit * factor, span}));
 }
 
 } // namespace
@@ -72,8 +64,8 @@ std::array<ChangeLimits, 3> SelfTestLimitsAt(int supplyMillivolts)
     std::array<ChangeLimits, 3> limits{};
     for (size_t axis = 0; axis < limits.size(); ++axis) {
         const AxisBand& band = BANDS[axis];
-        limits[axis] = {Scaled(band.atReference.min, band.percentAtScaled, supplyMillivolts),
-                        Scaled(band.atReference.max, band.percentAtScaled, supplyMillivolts)};
+        limits[axis] = {Scaled(band.atReference.min, band, supplyMillivolts),
+                        Scaled(band.atReference.max, band, supplyMillivolts)};
     }
     return limits;
 }

@@ -1,6 +1,7 @@
 #include "RegisterFields.h"
 
 #include "HexText.h"
+#include "NearestWhole.h"
 #include "RegisterLookup.h"
 #include "RegisterTable.h"
 
@@ -393,11 +394,7 @@ FieldParse ParseScaled(const FieldInfo& field, std::string_view text)
     if (number->nano > std::numeric_limits<int64_t>::max() / numerator)
         return outOfRange();
     const int64_t scaled = number->nano * numerator;
-    int64_t steps = scaled / denominator;
-    if ((scaled % denominator) * 2 >= denominator)
-        ++steps; // halves away from zero: the sign comes after
-    if (number->negative)
-        steps = -steps;
+    const int64_t steps = NearestWhole({number->negative ? -scaled : scaled, denominator});
 
     const int64_t lowest = field.kind == FieldKind::SignedScaled ? -(int64_t{1} << (field.width - 1)) : 0;
     const int64_t highest =
