@@ -1,18 +1,22 @@
 #include "CalibrateCommand.h"
 
-#include "Arguments.h"
+#include "BoundSession.h"
+#include "FormatOption.h"
+#include "Labels.h"
 #include "RegisterFields.h"
 #include "RestMeasurement.h"
 #include "ResultText.h"
-#include "Session.h"
 #include "UsageError.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -127,7 +131,42 @@ std::string OffsetList(const std::array<int, AXIS_COUNT>& steps, size_t count)
     return list.empty() ? "none" : list;
 }
 
+struct CalibrateArguments
+{
+    std::string upText = "z";
+    std::string samplesText = "100";
+    bool dryRun = false;
+    OutputFormat format = OutputFormat::Text;
+};
+
 } // namespace
+
+void AddCalibrateCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<CalibrateArguments>();
+    CLI::App* command = app.add_subcommand(
+        "calibrate",
+        "Null the offsets of a device lying at rest with one axis along gravity: the average of its "
+        "samples at 100 Hz in full resolution, taken through the FIFO, against 0 g on the level axes "
+        "and 1 g on the up axis; the offsets written, then the residual measured. The other registers "
+        "it changes are put back. A moving device is refused (exit 1, nothing written). The offsets "
+        "are volatile: the device forgets them when it loses power");
+    command
+        ->add_option("--up", arguments->upText, "The axis that points up: x, y or z; -x, -y or -z when it points down")
+        ->capture_default_str();
+    command->add_option("--samples", arguments->samplesText, "Samples in each average, 1 to 10000")
+        ->capture_default_str();
+    command->add_flag("--dry-run", arguments->dryRun, "Measure and print the offsets without writing them");
+    AddFormatOption(*command, arguments->format);
+    command->callback([&context, arguments] {
+        CalibrateOptions options;
+        options.up = ParseUpArgument(arguments->upText);
+        options.samples = ParseSamplesArgument(arguments->samplesText);
+        options.dryRun = arguments->dryRun;
+        options.format = arguments->format;
+        context.exitCode = RunCalibrate(context.bus, context.console, options, context.stop);
+    });
+}
 
 size_t ParseSamplesArgument(std::string_view text)
 {

@@ -3,15 +3,22 @@
 // on the up axis; the registers the measurement changes are put back at the end.
 #pragma once
 
+#include "CommandContext.h"
 #include "Console.h"
 #include "ExitCodes.h"
 #include "OffsetCalibration.h"
+#include "OutputFormat.h"
 #include "PacingClock.h"
 #include "SensorBus.h"
 #include "StopSignal.h"
 
 #include <array>
 #include <optional>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
 
 inline constexpr size_t DEFAULT_CALIBRATION_SAMPLES = 100;
 
@@ -32,6 +39,8 @@ struct CalibrationReport
     std::optional<std::array<double, AXIS_COUNT>> residualMg; // measured with the offsets written
     bool written = false;
 };
+
+void AddCalibrateCommand(CLI::App& app, CommandContext& context);
 
 // 1 to 10000; throws UsageError otherwise.
 size_t ParseSamplesArgument(std::string_view text);

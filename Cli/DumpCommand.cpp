@@ -1,16 +1,20 @@
 #include "DumpCommand.h"
 
-#include "Arguments.h"
+#include "BoundSession.h"
 #include "FieldOutput.h"
+#include "Labels.h"
 #include "RegisterLookup.h"
 #include "ResultText.h"
-#include "Session.h"
+
+#include "FormatOption.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,7 +42,7 @@ std::vector<FieldRow> FieldRows(const DumpRow& row)
 }
 
 std::string TextLine(const std::string& num, std::string_view name, std::string_view type, const std::string& value,
-                      std::string_view description)
+                     std::string_view description)
 {
     char line[160];
     (void)std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %.*s", num.c_str(), std::string(name).c_str(),
@@ -79,9 +83,8 @@ void WriteCsv(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
         if (row.entry->Reserved())
             continue;
         out << static_cast<unsigned>(row.entry->number) << "," << CsvField(std::string(row.entry->name)) << ","
-            << CsvField(std::string(AccessText(row.entry->access))) << ","
-            << (row.value ? HexByte(*row.value) : "") << "," << CsvField(std::string(row.entry->description))
-            << "\n";
+            << CsvField(std::string(AccessText(row.entry->access))) << "," << (row.value ? HexByte(*row.value) : "")
+            << "," << CsvField(std::string(row.entry->description)) << "\n";
     }
     if (!decode)
         return;
@@ -119,6 +122,26 @@ void WriteJson(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 }
 
 } // namespace
+
+void AddDumpCommand(CLI::App& app, CommandContext& context)
+{
+    struct DumpArguments
+    {
+        OutputFormat format = OutputFormat::Text;
+        bool decode = false;
+    };
+    auto arguments = std::make_shared<DumpArguments>();
+    CLI::App* command = app.add_subcommand("dump",
+                                           "The register map: register 0, the reserved 1 to 28 (never read), "
+                                           "29 to 57; a failed register shows XX and the dump goes on");
+    command->add_flag("--decode", arguments->decode,
+                      "Also each register's fields in their units: under its row (text), in \"fields\" (JSON), "
+                      "or as a second table after a blank line (CSV)");
+    AddFormatOption(*command, arguments->format);
+    command->callback([&context, arguments] {
+        context.exitCode = RunDump(context.bus, context.console, arguments->format, arguments->decode);
+    });
+}
 
 ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format, bool decode)
 {

@@ -1,7 +1,7 @@
 #include "FieldOutput.h"
 
-#include "Arguments.h"
 #include "Console.h"
+#include "Labels.h"
 
 #include <cstdlib>
 

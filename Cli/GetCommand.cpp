@@ -1,13 +1,18 @@
 #include "GetCommand.h"
 
-#include "Arguments.h"
+#include "BoundSession.h"
+#include "FieldNames.h"
 #include "FieldOutput.h"
+#include "FormatOption.h"
+#include "Labels.h"
 #include "ResultText.h"
-#include "Session.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
+
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -36,7 +41,27 @@ void WriteRows(const std::vector<FieldRow>& rows, OutputFormat format, std::ostr
     }
 }
 
+struct GetArguments
+{
+    std::vector<std::string> names;
+    OutputFormat format = OutputFormat::Text;
+};
+
 } // namespace
+
+void AddGetCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<GetArguments>();
+    CLI::App* command = app.add_subcommand("get", "Read fields of the registers in their units: name = value unit");
+    command->add_option("FIELD", arguments->names, "A field name, in any case: " + FieldNameList())->required();
+    AddFormatOption(*command, arguments->format);
+    command->callback([&context, arguments] {
+        std::vector<const FieldInfo*> fields;
+        for (const std::string& name : arguments->names)
+            fields.push_back(&ParseFieldName(name));
+        context.exitCode = RunGet(context.bus, context.console, fields, arguments->format);
+    });
+}
 
 ExitCode RunGet(SensorBus& bus, const Console& console, const std::vector<const FieldInfo*>& fields,
                 OutputFormat format)

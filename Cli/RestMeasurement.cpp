@@ -1,6 +1,6 @@
 #include "RestMeasurement.h"
 
-#include "Arguments.h"
+#include "Labels.h"
 #include "OffsetCalibration.h"
 #include "ResultText.h"
 

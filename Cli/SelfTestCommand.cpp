@@ -1,12 +1,16 @@
 #include "SelfTestCommand.h"
 
+#include "BoundSession.h"
+#include "FormatOption.h"
 #include "RestMeasurement.h"
-#include "Session.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -87,7 +91,36 @@ void WriteJson(const SelfTestReport& report, std::ostream& out)
     out << document.dump(2) << "\n";
 }
 
+struct SelfTestArguments
+{
+    std::string supplyText = "2.5";
+    OutputFormat format = OutputFormat::Text;
+};
+
 } // namespace
+
+void AddSelfTestCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<SelfTestArguments>();
+    CLI::App* command = app.add_subcommand(
+        "selftest",
+        "The device's electrostatic self-test at rest: 100 samples with the self-test force off and "
+        "100 with it on, at 100 Hz, full resolution, +/-16 g; each axis's change against its limits at "
+        "the supply voltage. Exit 0 when all pass, 6 when any fails, 1 for a moving device. The "
+        "registers it changes are put back");
+    command
+        ->add_option("--supply", arguments->supplyText,
+                     "The device's supply in volts, 2.0 to 3.6: the limits scale with it (2.5 V: x +50..+540, "
+                     "y -540..-50, z +75..+875 counts; 3.3 V: x and y times 1.77, z times 1.47)")
+        ->capture_default_str();
+    AddFormatOption(*command, arguments->format);
+    command->callback([&context, arguments] {
+        SelfTestOptions options;
+        options.supplyMillivolts = ParseSupplyArgument(arguments->supplyText);
+        options.format = arguments->format;
+        context.exitCode = RunSelfTest(context.bus, context.console, options, context.stop);
+    });
+}
 
 bool SelfTestReport::Pass() const
 {

@@ -3,9 +3,11 @@
 // registers it changes are put back at the end, also on a failure.
 #pragma once
 
+#include "CommandContext.h"
 #include "Console.h"
 #include "ExitCodes.h"
 #include "FifoSampling.h"
+#include "OutputFormat.h"
 #include "PacingClock.h"
 #include "SelfTestLimits.h"
 #include "SensorBus.h"
@@ -13,6 +15,10 @@
 
 #include <array>
 #include <optional>
+
+namespace CLI {
+class App;
+}
 
 inline constexpr int DEFAULT_SUPPLY_MILLIVOLTS = 2500;
 inline constexpr size_t SELF_TEST_SAMPLES = 100;
@@ -40,6 +46,8 @@ struct SelfTestReport
 
     bool Pass() const;
 };
+
+void AddSelfTestCommand(CLI::App& app, CommandContext& context);
 
 // The procedure on a bound library. Nothing, with exitCode set after a message, when it
 // did not come to its end: a bus failure, a stop request, a moving device.

@@ -2,6 +2,7 @@
 // register touched is read, changed in the named fields only and written once.
 #pragma once
 
+#include "CommandContext.h"
 #include "Console.h"
 #include "ExitCodes.h"
 #include "RegisterFields.h"
@@ -11,11 +12,17 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 struct FieldAssignment
 {
     const FieldInfo* field;
     uint8_t code; // the field's bits, the value already rounded to a step
 };
+
+void AddSetCommand(CLI::App& app, CommandContext& context);
 
 // All or nothing: throws UsageError for the first item that is not FIELD=VALUE, names
 // an unknown or read-only field or one already given, or has a value the field

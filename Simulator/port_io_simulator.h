@@ -46,6 +46,8 @@ public:
     uint8_t peek_eeprom(uint8_t offset);
     // Zero for an unknown kind.
     double bus_time_us(int32_t kind);
+    // Samples the accelerometer's FIFO has lost since power-on.
+    uint32_t fifo_dropped();
 
     // Life events of the DLL, recorded in the log.
     void note_load();
