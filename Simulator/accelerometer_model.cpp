@@ -1,6 +1,6 @@
 #include "accelerometer_model.h"
 
-#include "gravity_motion.h"
+#include "device_motion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@ namespace halvik::sim {
 namespace {
 
 constexpr double NS_PER_SECOND = 1e9;
-constexpr int AXIS_COUNT = 3;
 constexpr int TEN_BIT_LIMIT = 512;
 constexpr int BASE_RESOLUTION_BITS = 10;
 constexpr int SAMPLE_BITS = 16;
@@ -196,10 +195,15 @@ void AccelerometerModel::make_samples(int64_t first, int64_t end) {
 Sample AccelerometerModel::make_sample(int64_t index) const {
     const int64_t made_ns = state_.rate_start_ns + (index - state_.made_at_rate_start) * data_period_ns();
     const double seconds = static_cast<double>(made_ns - state_.power_on_ns) / NS_PER_SECOND;
-    const Acceleration g = gravity_at(seconds);
+    const Acceleration g = device_acceleration(settings_, seconds, index);
     Sample sample{index, {g.x_g, g.y_g, g.z_g}};
-    for (int axis = 0; axis < AXIS_COUNT; ++axis) {
-        sample.g[static_cast<size_t>(axis)] += noise_counts(index, axis) / COUNTS_PER_G;
+    // The electrostatic self-test force and the offsets act on the sample as it is made.
+    const bool self_test = (data_format() & DATA_FORMAT_SELF_TEST) != 0;
+    for (size_t axis = 0; axis < sample.g.size(); ++axis) {
+        sample.g[axis] += static_cast<int8_t>(register_value(REG_OFSX + static_cast<int>(axis))) / OFFSET_STEPS_PER_G;
+        if (self_test) {
+            sample.g[axis] += settings_.self_test_counts[axis] / COUNTS_PER_G;
+        }
     }
     return sample;
 }
@@ -253,8 +257,12 @@ AxisSamples AccelerometerModel::as_registers(const Sample& sample) const {
     return samples;
 }
 
+uint8_t AccelerometerModel::register_value(int reg) const {
+    return settings_.pinned_registers[static_cast<size_t>(reg)].value_or(state_.registers[static_cast<size_t>(reg)]);
+}
+
 uint8_t AccelerometerModel::data_format() const {
-    return settings_.pinned_registers[REG_DATA_FORMAT].value_or(state_.registers[REG_DATA_FORMAT]);
+    return register_value(REG_DATA_FORMAT);
 }
 
 int16_t AccelerometerModel::as_stored(int count) const {

@@ -76,6 +76,8 @@ private:
     uint8_t interrupt_source() const;
     uint8_t data_register(int reg) const;
     AxisSamples as_registers(const Sample& sample) const;
+    // A register as the bus reads it: a pinned value stands for the device's own.
+    uint8_t register_value(int reg) const;
     // DATA_FORMAT as the bus reads it: a pinned value stands for the device's format.
     uint8_t data_format() const;
     // A right-justified count as the data registers hold it under the current format.

@@ -20,4 +20,10 @@ int noise_counts(int64_t sample_index, int axis);
 
 constexpr int NOISE_COUNTS = 2;
 
+// The jolt of one axis of one sample of a device being shaken, in g, within
+// +/-SHAKE_G and spread evenly: its standard deviation is SHAKE_G / sqrt(3).
+double shake_g(int64_t sample_index, int axis);
+
+constexpr double SHAKE_G = 0.25;
+
 }  // namespace halvik::sim

@@ -90,6 +90,8 @@ constexpr int FIFO_CAPACITY = 32;
 constexpr int64_t MIN_DATA_PERIOD_NS = 312500;
 // Counts per g at +/-2 g in 10-bit mode, and in full resolution at any range.
 constexpr double COUNTS_PER_G = 256.0;
+// OFSX..OFSZ: 15.625 mg a step, four counts in full resolution.
+constexpr double OFFSET_STEPS_PER_G = 64.0;
 
 // Bus timing: bit-times of one transaction (start, address, command, data, stop,
 // with the repeated start and second address byte of a read).

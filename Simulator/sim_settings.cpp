@@ -14,6 +14,9 @@ constexpr uint32_t MAX_BUS_KHZ = 100000;  // far beyond any SMBus; keeps the ari
 constexpr uint32_t MAX_FAULT_MS = 3600000;  // an hour
 // Small enough that parsing cannot overflow before the bound is checked.
 constexpr uint64_t MAX_CHAOS_SEED = std::numeric_limits<uint64_t>::max() / 16;
+// Well inside the limits of the device's self-test at 2.5 V in full resolution:
+// X +50..+540, Y -540..-50, Z +75..+875 counts.
+constexpr AxisSamples DEFAULT_SELF_TEST_COUNTS = {300, -300, 500};
 
 struct FlagItem {
     std::string_view name;
@@ -28,6 +31,8 @@ constexpr FlagItem FLAG_ITEMS[] = {
     {"no_device", &SimSettings::no_device},
     {"bus_error", &SimSettings::bus_error},
     {"sequence", &SimSettings::sequence},
+    {"no_noise", &SimSettings::no_noise},
+    {"moving", &SimSettings::moving},
 };
 
 bool is_blank(char c) {
@@ -235,6 +240,14 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
         change.fixed_axes = parse_axes(*value);
         return change.fixed_axes.has_value();
     }
+    if (name == "rest") {
+        change.rest_mg = parse_axes(*value);
+        return change.rest_mg.has_value();
+    }
+    if (name == "self_test") {
+        change.self_test_counts = parse_axes(*value);
+        return change.self_test_counts.has_value();
+    }
     if (name == "bus_us") {
         const auto us = parse_unsigned(*value, std::numeric_limits<uint32_t>::max());
         if (!us) {
@@ -278,7 +291,7 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
 
 }  // namespace
 
-SimSettings::SimSettings() : bus_khz(DEFAULT_BUS_KHZ) {}
+SimSettings::SimSettings() : self_test_counts(DEFAULT_SELF_TEST_COUNTS), bus_khz(DEFAULT_BUS_KHZ) {}
 
 int bit_times(TransactionKind kind) {
     switch (kind) {
@@ -354,6 +367,12 @@ void apply_settings(const SettingsChange& change, SimSettings& settings) {
     }
     if (change.fixed_axes) {
         settings.fixed_axes = change.fixed_axes;
+    }
+    if (change.rest_mg) {
+        settings.rest_mg = change.rest_mg;
+    }
+    if (change.self_test_counts) {
+        settings.self_test_counts = *change.self_test_counts;
     }
     if (change.bus_us) {
         settings.bus_us = change.bus_us;

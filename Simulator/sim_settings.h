@@ -32,9 +32,13 @@ struct SimSettings {
     bool no_device = false;
     bool bus_error = false;
     bool sequence = false;
+    bool no_noise = false;
+    bool moving = false;
     std::bitset<256> nacked_commands;
     std::array<std::optional<uint8_t>, 256> pinned_registers;
     std::optional<AxisSamples> fixed_axes;
+    std::optional<AxisSamples> rest_mg;  // a device at rest feels this, in place of the tilting gravity
+    AxisSamples self_test_counts;        // the deflection while DATA_FORMAT's self-test bit is set
     std::optional<uint32_t> bus_us;  // overrides the bit-time model when set
     uint32_t bus_khz;
     std::optional<ChaosSchedule> chaos;
@@ -65,6 +69,8 @@ struct SettingsChange {
     std::vector<uint8_t> nacked_commands;
     std::vector<std::pair<uint8_t, uint8_t>> pinned_registers;  // register, value
     std::optional<AxisSamples> fixed_axes;
+    std::optional<AxisSamples> rest_mg;
+    std::optional<AxisSamples> self_test_counts;
     std::optional<uint32_t> bus_us;
     std::optional<uint32_t> bus_khz;
     uint8_t stale_status = 0;  // host status flags to raise

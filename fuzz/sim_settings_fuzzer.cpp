@@ -149,9 +149,9 @@ std::vector<Item> Items(std::string_view text)
 
 bool Item_Well_Formed(const Item& item)
 {
-    static constexpr std::array<std::string_view, 7> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
+    static constexpr std::array<std::string_view, 9> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
                                                               "no_done",       "no_device",  "bus_error",
-                                                              "sequence"};
+                                                              "sequence",      "no_noise",   "moving"};
     for (const std::string_view flag : FLAGS)
         if (item.name == flag)
             return !item.value;
@@ -165,7 +165,7 @@ bool Item_Well_Formed(const Item& item)
         return colon != std::string_view::npos && Number(value.substr(0, colon), 0xFF) &&
                Number(value.substr(colon + 1), 0xFF);
     }
-    if (item.name == "axes") {
+    if (item.name == "axes" || item.name == "rest" || item.name == "self_test") {
         const size_t first = value.find(',');
         const size_t second = first == std::string_view::npos ? first : value.find(',', first + 1);
         return second != std::string_view::npos && value.find(',', second + 1) == std::string_view::npos &&
@@ -227,20 +227,31 @@ bool Expected_Accepted(const std::vector<Item>& items)
 // ---- The values an accepted text carries, read here item by item and held
 // against the stand-in's own parse.
 
-constexpr std::array<std::pair<std::string_view, bool SimSettings::*>, 6> FLAG_MEMBERS = {{
+// Splits "a<sep>b" at the first separator.
+std::pair<std::string_view, std::string_view> Split(std::string_view text, char separator)
+{
+    const size_t at = text.find(separator);
+    return {text.substr(0, at), at == std::string_view::npos ? std::string_view() : text.substr(at + 1)};
+}
+
+constexpr std::array<std::pair<std::string_view, bool SimSettings::*>, 9> FLAG_MEMBERS = {{
     {"driver_closed", &SimSettings::driver_closed},
     {"stuck_busy", &SimSettings::stuck_busy},
     {"never_finish", &SimSettings::never_finish},
     {"no_done", &SimSettings::no_done},
     {"no_device", &SimSettings::no_device},
     {"bus_error", &SimSettings::bus_error},
+    {"sequence", &SimSettings::sequence},
+    {"no_noise", &SimSettings::no_noise},
+    {"moving", &SimSettings::moving},
 }};
 
-// Splits "a<sep>b" at the first separator.
-std::pair<std::string_view, std::string_view> Split(std::string_view text, char separator)
+// Three signed samples, "x,y,z".
+std::array<int16_t, 3> Three_Samples(std::string_view value)
 {
-    const size_t at = text.find(separator);
-    return {text.substr(0, at), at == std::string_view::npos ? std::string_view() : text.substr(at + 1)};
+    const auto [x, rest] = Split(value, ',');
+    const auto [y, z] = Split(rest, ',');
+    return {*Sample(x), *Sample(y), *Sample(z)};
 }
 
 void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& parsed)
@@ -249,7 +260,7 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
     std::vector<uint8_t> nacked;
     std::vector<std::pair<uint8_t, uint8_t>> pinned;
     uint8_t stale = 0;
-    std::optional<std::array<int16_t, 3>> axes;
+    std::optional<std::array<int16_t, 3>> axes, rest, self_test;
     std::optional<uint64_t> bus_us, bus_khz;
     std::optional<std::string_view> log, bus;
     std::optional<std::pair<uint64_t, uint64_t>> chaos, bus_held;
@@ -266,11 +277,13 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
         else if (item.name == "register")
             pinned.emplace_back(static_cast<uint8_t>(*Number(Split(value, ':').first, 0xFF)),
                                 static_cast<uint8_t>(*Number(Split(value, ':').second, 0xFF)));
-        else if (item.name == "axes") {
-            const auto [x, rest] = Split(value, ',');
-            const auto [y, z] = Split(rest, ',');
-            axes = {*Sample(x), *Sample(y), *Sample(z)};
-        } else if (item.name == "bus_us")
+        else if (item.name == "axes")
+            axes = Three_Samples(value);
+        else if (item.name == "rest")
+            rest = Three_Samples(value);
+        else if (item.name == "self_test")
+            self_test = Three_Samples(value);
+        else if (item.name == "bus_us")
             bus_us = Number(value, 0xFFFFFFFFu);
         else if (item.name == "bus_khz")
             bus_khz = Number(value, 100000);
@@ -291,6 +304,11 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
     Check(parsed.stale_status == stale, "stale_status parsed other than given");
     Check(parsed.fixed_axes.has_value() == axes.has_value() && (!axes || *parsed.fixed_axes == *axes),
           "axes parsed other than given");
+    Check(parsed.rest_mg.has_value() == rest.has_value() && (!rest || *parsed.rest_mg == *rest),
+          "rest values parsed other than given");
+    Check(parsed.self_test_counts.has_value() == self_test.has_value() &&
+              (!self_test || *parsed.self_test_counts == *self_test),
+          "self_test values parsed other than given");
     Check(parsed.bus_us.has_value() == bus_us.has_value() && (!bus_us || *parsed.bus_us == *bus_us),
           "bus_us parsed other than given");
     Check(parsed.bus_khz.has_value() == bus_khz.has_value() && (!bus_khz || *parsed.bus_khz == *bus_khz),

@@ -39,18 +39,24 @@
  * with BW_RATE's low 4 bits as the code. Until the first, the data registers
  * read 0. The count goes on across a change of rate, whose first period starts
  * with the write; it starts again from 0 with the next start of measuring.
- * Samples are made in g; the data
- * registers give them at DATA_FORMAT's resolution, range and justification as
- * they are when read. FIFO_CTL bits 7..6 choose the FIFO's mode: bypass (0):
- * the data registers show the latest sample; FIFO (1): the FIFO (32 entries)
- * collects samples until it is full and drops new ones while it is; stream (2)
- * and trigger (3): it keeps the newest 32, pushing out the oldest. In FIFO and
- * stream mode the data registers show the oldest entry, and keep the last one
+ * Samples are made in g, as the device feels them (the tilting gravity, or
+ * rest=, with noise and jolts as set below), plus OFSX, OFSY and OFSZ (signed,
+ * 15.625 mg a step: four counts in full resolution) and, while DATA_FORMAT's
+ * self-test bit (7) is set, the self-test deflection (self_test=); a change
+ * of those acts on the samples made after it. The data registers give samples
+ * at DATA_FORMAT's resolution, range and justification as they are when read.
+ *
+ * FIFO_CTL bits 7..6 choose the FIFO's mode: bypass (0): the data registers
+ * show the latest sample; FIFO (1): the FIFO (32 entries) collects samples
+ * until it is full and drops new ones while it is; stream (2) and trigger (3):
+ * it keeps the newest 32, pushing out the oldest. In FIFO and stream mode the data registers show the oldest entry, and keep the last one
  * when the FIFO is empty. Writing FIFO_CTL with bypass empties the FIFO.
  * FIFO_STATUS bits 5..0 hold the number of entries. A read transaction of the
  * accelerometer, of any protocol, takes its data registers from the sample
  * shown when it starts, and when it ends, having sent any of registers 50 to
- * 55, it pops the oldest entry (in bypass the sample counts as read).
+ * 55, it pops the oldest entry (in bypass the sample counts as read); when a
+ * full stream FIFO pushed its entry out while it was being read, it pops
+ * nothing more, and that entry counts as read, not as lost.
  * INT_SOURCE holds data_ready (bit 7: in bypass a sample not yet read, else
  * entries in the FIFO), watermark (bit 1: entries at least FIFO_CTL bits 4..0)
  * and overrun (bit 0: a sample lost from the FIFO, or in bypass a sample
@@ -99,10 +105,21 @@
  *                      256, 128, 64 or 32 for +/-2, 4, 8 or 16 g, clamped to the
  *                      resolution's range. A pinned DATA_FORMAT (register=0x31:V)
  *                      is the format the samples follow.
+ *   rest=X,Y,Z         the device lies still: in place of the tilting gravity
+ *                      it feels X, Y and Z mg (signed), with a little noise
+ *                      (within +/-2 counts at 256 per g, a standard deviation
+ *                      of about 5.5 mg).
+ *   no_noise           no noise on any sample: with rest=, exactly at rest.
+ *   moving             the device is shaken: every sample of each axis gets a
+ *                      jolt within +/-250 mg, spread evenly (a standard
+ *                      deviation of about 144 mg).
+ *   self_test=X,Y,Z    the self-test deflection, in counts at 256 per g
+ *                      (signed); by default 300,-300,500, inside the limits of
+ *                      a passing device at 2.5 V.
  *   sequence           sample n holds X = the low 16 bits of n, Y = its high 16
  *                      bits and Z = X with every bit inverted, in the data
  *                      registers as they are, whatever the data format, so a
- *                      lost, repeated or mixed sample shows.
+ *                      lost, repeated or mixed sample shows; axes= wins over it.
  *   bus_us=N           every transaction is busy for exactly N us (0: done at
  *                      the start write); takes precedence over bus_khz. A
  *                      block read's address phase takes the N us, its bytes

@@ -1,9 +1,10 @@
 // Prints, for each kind of bus transaction, the median wall time the library
 // takes per call against the stand-in at its default bus timing, next to the
 // stand-in's modelled bus time for that kind, and their ratio. Then what the
-// system-wide SMBus mutex costs an uncontended transaction, and both sides'
-// transactions per second when the library and the neighbour (honouring the
-// mutex) share one simulated bus, against each side's rate alone.
+// system-wide SMBus mutex costs an uncontended byte-data read and sample block
+// read, and both sides' transactions per second when the library and the
+// neighbour (honouring the mutex) share one simulated bus, against each side's
+// rate alone.
 //   library_bench [transactions per kind] [seconds per contention run]
 #include <windows.h>
 
@@ -24,6 +25,7 @@ namespace {
 constexpr int DEFAULT_TRANSACTIONS = 2000;
 constexpr int WARM_UP_TRANSACTIONS = 50;
 constexpr double OVERHEAD_GOAL = 1.02;
+constexpr double SAMPLE_OVERHEAD_GOAL = 1.03;  // a sample's six bytes, polled one by one
 constexpr double DEFAULT_CONTENTION_S = 2.0;
 constexpr int CONTENTION_ROUNDS = 3;
 constexpr double CONTENTION_GOAL = 0.30;  // of each side's rate alone
@@ -33,6 +35,7 @@ struct Kind {
     const char *name;
     int32_t sim_kind;
     std::function<int32_t()> run;
+    double goal;
 };
 
 double Median(std::vector<double> values)
@@ -57,32 +60,35 @@ double Now_Us()
     return static_cast<double>(now.QuadPart) * us_per_tick;
 }
 
-double Median_Byte_Read_Us(int transactions)
+double Median_Call_Us(const Kind &kind, int transactions)
 {
-    uint8_t byte = 0;
     for (int i = 0; i < WARM_UP_TRANSACTIONS; ++i)
-        G_Sensor_Read(0x2C, &byte);
+        kind.run();
     std::vector<double> wall_us;
     for (int i = 0; i < transactions; ++i) {
         const double before = Now_Us();
-        G_Sensor_Read(0x2C, &byte);
+        kind.run();
         wall_us.push_back(Now_Us() - before);
     }
     return Median(wall_us);
 }
 
-// What the mutex adds to an uncontended transaction: the library's byte-data
-// read with the mutex and without it (an object of another kind squats on its
-// name, so the library cannot create or open it and goes on without), and the
-// wait and the release timed apart.
-void Print_Lock_Cost(int transactions, double model_us)
+// What the mutex adds to an uncontended transaction: each kind's call with the
+// mutex and without it (an object of another kind squats on its name, so the
+// library cannot create or open it and goes on without), and the wait and the
+// release timed apart.
+void Print_Lock_Cost(int transactions, const std::vector<Kind> &kinds,
+                     const std::function<double(int32_t)> &model_us)
 {
-    const double with_lock = Median_Byte_Read_Us(transactions);
+    std::vector<double> with_lock, without_lock;
+    for (const Kind &kind : kinds)
+        with_lock.push_back(Median_Call_Us(kind, transactions));
     Library_Release();
     HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, halvik::tools::kSmbusMutexName);
     const bool squatted = squatter != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
     Library_Initial();
-    const double without_lock = squatted ? Median_Byte_Read_Us(transactions) : 0;
+    for (const Kind &kind : kinds)
+        without_lock.push_back(squatted ? Median_Call_Us(kind, transactions) : 0);
     Library_Release();
     if (squatter != nullptr)
         CloseHandle(squatter);
@@ -101,16 +107,18 @@ void Print_Lock_Cost(int transactions, double model_us)
     if (mutex != nullptr)
         CloseHandle(mutex);
 
-    std::printf("\nSMBus mutex on an uncontended byte-data read (medians of %d)\n", transactions);
+    std::printf("\nSMBus mutex on uncontended transactions (medians of %d)\n", transactions);
     if (!squatted) {
         std::printf("  (the mutex's name could not be taken away: no run without it)\n");
         return;
     }
-    const double cost = with_lock - without_lock;
-    std::printf("  with the mutex %.2f us, without %.2f us: the mutex costs %.2f us per transaction\n", with_lock,
-                without_lock, cost);
-    std::printf("  ratio to the modelled bus time: %.4f with the mutex, %.4f without\n", with_lock / model_us,
-                without_lock / model_us);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const double model = model_us(kinds[i].sim_kind);
+        std::printf("  %s: with the mutex %.2f us, without %.2f us: the mutex costs %.2f us per call\n",
+                    kinds[i].name, with_lock[i], without_lock[i], with_lock[i] - without_lock[i]);
+        std::printf("    ratio to the modelled bus time: %.4f with the mutex, %.4f without (goal %.2f)\n",
+                    with_lock[i] / model, without_lock[i] / model, kinds[i].goal);
+    }
     if (!wait_us.empty())
         std::printf("  timed apart: WaitForSingleObject %.2f us, ReleaseMutex %.2f us\n", Median(wait_us),
                     Median(release_us));
@@ -223,11 +231,15 @@ int main(int argc, char **argv)
 
     uint8_t byte = 0;
     int16_t sample = 0;
+    int16_t x = 0, y = 0, z = 0;
     uint8_t written = 0;
+    const Kind sample_block_read{"sample block read", SIM_BUS_SAMPLE_BLOCK_READ,
+                                 [&] { return G_Sensor_XYZ_Axes(&x, &y, &z); }, SAMPLE_OVERHEAD_GOAL};
     const std::vector<Kind> kinds = {
-        {"byte-data read", SIM_BUS_BYTE_DATA_READ, [&] { return G_Sensor_Read(0x2C, &byte); }},
-        {"word-data read", SIM_BUS_WORD_DATA_READ, [&] { return G_Sensor_X_Axis(&sample); }},
-        {"byte-data write", SIM_BUS_BYTE_DATA_WRITE, [&] { return G_Sensor_Write(0x38, written++); }},
+        {"byte-data read", SIM_BUS_BYTE_DATA_READ, [&] { return G_Sensor_Read(0x2C, &byte); }, OVERHEAD_GOAL},
+        {"word-data read", SIM_BUS_WORD_DATA_READ, [&] { return G_Sensor_X_Axis(&sample); }, OVERHEAD_GOAL},
+        {"byte-data write", SIM_BUS_BYTE_DATA_WRITE, [&] { return G_Sensor_Write(0x38, written++); }, OVERHEAD_GOAL},
+        sample_block_read,
     };
 
     LARGE_INTEGER frequency;
@@ -235,7 +247,7 @@ int main(int argc, char **argv)
     const double us_per_tick = 1e6 / static_cast<double>(frequency.QuadPart);
 
     std::printf("%d transactions per kind, stand-in at its default bus timing\n", transactions);
-    std::printf("%-16s %14s %14s %8s\n", "kind", "median wall us", "model bus us", "ratio");
+    std::printf("%-17s %14s %14s %8s %6s\n", "kind", "median wall us", "model bus us", "ratio", "goal");
     bool within_goal = true;
     for (const Kind &kind : kinds) {
         for (int i = 0; i < WARM_UP_TRANSACTIONS; ++i)
@@ -254,16 +266,16 @@ int main(int argc, char **argv)
         const double median = Median(wall_us);
         const double model = bus_time_us(kind.sim_kind);
         const double ratio = median / model;
-        within_goal = within_goal && ratio <= OVERHEAD_GOAL;
+        within_goal = within_goal && ratio <= kind.goal;
 
-        std::printf("%-16s %14.2f %14.2f %8.4f", kind.name, median, model, ratio);
+        std::printf("%-17s %14.2f %14.2f %8.4f %6.2f", kind.name, median, model, ratio, kind.goal);
         if (failures != 0)
             std::printf("  (%d calls failed)", failures);
         std::printf("\n");
     }
-    std::printf("goal: ratio at most %.2f: %s\n", OVERHEAD_GOAL, within_goal ? "met" : "missed");
+    std::printf("goal: every ratio at most its goal: %s\n", within_goal ? "met" : "missed");
 
-    Print_Lock_Cost(transactions, bus_time_us(SIM_BUS_BYTE_DATA_READ));
+    Print_Lock_Cost(transactions, {kinds.front(), sample_block_read}, bus_time_us);
     const std::string bus = "bench-" + std::to_string(GetCurrentProcessId());
     Print_Contention(bus, "bus_khz=100", contention_s);
     Print_Contention(bus, "bus_us=0", contention_s);

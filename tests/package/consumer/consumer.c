@@ -42,6 +42,11 @@ int main(void)
     check(G_Sensor_X_Axis(&x) == GS_OK && x == -300, "G_Sensor_X_Axis");
     check(G_Sensor_Y_Axis(&y) == GS_OK && y == 2, "G_Sensor_Y_Axis");
     check(G_Sensor_Z_Axis(&z) == GS_OK && z == 256, "G_Sensor_Z_Axis");
+    x = y = z = 0;
+    check(G_Sensor_XYZ_Axes(&x, &y, &z) == GS_OK && x == -300 && y == 2 && z == 256, "G_Sensor_XYZ_Axes");
+    check(G_Sensor_Read_Fifo(samples, 4, &count, &fifo_status) == GS_OK && count == 0 && fifo_status == 0,
+          "G_Sensor_Read_Fifo finds the FIFO empty in bypass mode");
+    count = -1;
     check(G_Sensor_XYZ_Axes(&x, 0, &z) == GS_BAD_ARGUMENT, "G_Sensor_XYZ_Axes refuses a null pointer");
     check(G_Sensor_Read_Fifo(samples, 0, &count, &fifo_status) == GS_BAD_ARGUMENT && count == -1,
           "G_Sensor_Read_Fifo refuses a capacity of 0 and writes nothing");
