@@ -29,6 +29,17 @@ std::string Number(const char* format, double value)
     return text;
 }
 
+// "2.5", "3.125": the millivolts given, no trailing zeros.
+std::string VoltsText(int millivolts)
+{
+    std::string text = Number("%.3f", millivolts / MILLIVOLTS_PER_VOLT);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
 std::string FailedAxes(const SelfTestReport& report)
 {
     std::string failed;
@@ -44,8 +55,8 @@ std::string FailedAxes(const SelfTestReport& report)
 
 void WriteText(const SelfTestReport& report, std::ostream& out)
 {
-    out << "self-test at " << Number("%.3g", report.supplyMillivolts / MILLIVOLTS_PER_VOLT) << " V supply, "
-        << SELF_TEST_SAMPLES << " samples each way, in counts of 3.9 mg\n";
+    out << "self-test at " << VoltsText(report.supplyMillivolts) << " V supply, " << SELF_TEST_SAMPLES
+        << " samples each way, in counts of 3.9 mg\n";
     out << "axis       off        on    change    min    max  result\n";
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         const AxisVerdict& verdict = report.axes[axis];
