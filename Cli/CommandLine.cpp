@@ -16,7 +16,8 @@ constexpr char PROGRAM_NAME[] = "gsensor";
 constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
-    "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full).";
+    "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full); "
+    "6 selftest: an axis changed outside its limits.";
 
 std::string OneLine(std::string text)
 {

@@ -1,11 +1,15 @@
 #include "Commands.h"
 
 #include "CaptureCommand.h"
+#include "CalibrateCommand.h"
 #include "DumpCommand.h"
+#include "GetCommand.h"
 #include "InfoCommand.h"
 #include "InitCommand.h"
 #include "LoadCommand.h"
 #include "ReadCommand.h"
+#include "SelfTestCommand.h"
+#include "SetCommand.h"
 #include "WatchCommand.h"
 #include "WriteCommand.h"
 
@@ -24,6 +28,10 @@ constexpr AddCommandFunction COMMANDS[] = {
     AddLoadCommand,
     AddWatchCommand,
     AddCaptureCommand,
+    AddGetCommand,
+    AddSetCommand,
+    AddCalibrateCommand,
+    AddSelfTestCommand,
 };
 // clang-format on
 

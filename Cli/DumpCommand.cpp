@@ -1,6 +1,7 @@
 #include "DumpCommand.h"
 
 #include "BoundSession.h"
+#include "FieldOutput.h"
 #include "Labels.h"
 #include "RegisterLookup.h"
 #include "ResultText.h"
@@ -20,12 +21,25 @@
 namespace {
 
 constexpr char FAILED_VALUE_TEXT[] = "XX";
+// Fields stand under their register's row, in line with its name.
+constexpr char FIELD_INDENT[] = "      ";
 
 struct DumpRow
 {
     const RegisterEntry* entry;
     std::optional<uint8_t> value;
 };
+
+// The row's fields; none for a register that could not be read.
+std::vector<FieldRow> FieldRows(const DumpRow& row)
+{
+    std::vector<FieldRow> fields;
+    if (row.value) {
+        for (const FieldInfo* field : FieldsOfRegister(row.entry->number))
+            fields.push_back(ReadFieldRow(*field, *row.value));
+    }
+    return fields;
+}
 
 std::string TextLine(const std::string& num, std::string_view name, std::string_view type, const std::string& value,
                      std::string_view description)
@@ -46,7 +60,7 @@ std::string DialogValueText(const std::optional<uint8_t>& value)
     return text;
 }
 
-void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
+void WriteText(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 {
     out << TextLine("Num", "Name", "Type", "Value", "Description") << "\n";
     for (const DumpRow& row : rows) {
@@ -55,10 +69,14 @@ void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
         out << TextLine(NumberText(*row.entry), row.entry->name, AccessText(row.entry->access), value,
                         row.entry->description)
             << "\n";
+        if (decode) {
+            for (const FieldRow& field : FieldRows(row))
+                out << FIELD_INDENT << FieldTextLine(field) << "\n";
+        }
     }
 }
 
-void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
+void WriteCsv(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 {
     out << "number,name,type,value,description\n";
     for (const DumpRow& row : rows) {
@@ -68,9 +86,17 @@ void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
             << CsvField(std::string(AccessText(row.entry->access))) << "," << (row.value ? HexByte(*row.value) : "")
             << "," << CsvField(std::string(row.entry->description)) << "\n";
     }
+    if (!decode)
+        return;
+    // A second table after a blank line, so the first reads as it always has.
+    out << "\n" << FIELD_CSV_HEADER << "\n";
+    for (const DumpRow& row : rows) {
+        for (const FieldRow& field : FieldRows(row))
+            out << FieldCsvLine(field) << "\n";
+    }
 }
 
-void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
+void WriteJson(const std::vector<DumpRow>& rows, bool decode, std::ostream& out)
 {
     nlohmann::ordered_json registers = nlohmann::ordered_json::array();
     for (const DumpRow& row : rows) {
@@ -82,6 +108,12 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
         entry["type"] = AccessText(row.entry->access);
         entry["value"] = row.value ? nlohmann::ordered_json(HexByte(*row.value)) : nullptr;
         entry["description"] = row.entry->description;
+        if (decode) {
+            nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+            for (const FieldRow& field : FieldRows(row))
+                fields.push_back(FieldJson(field, false));
+            entry["fields"] = fields;
+        }
         registers.push_back(entry);
     }
     nlohmann::ordered_json document;
@@ -93,15 +125,25 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
 
 void AddDumpCommand(CLI::App& app, CommandContext& context)
 {
-    auto format = std::make_shared<OutputFormat>(OutputFormat::Text);
+    struct DumpArguments
+    {
+        OutputFormat format = OutputFormat::Text;
+        bool decode = false;
+    };
+    auto arguments = std::make_shared<DumpArguments>();
     CLI::App* command = app.add_subcommand("dump",
                                            "The register map: register 0, the reserved 1 to 28 (never read), "
                                            "29 to 57; a failed register shows XX and the dump goes on");
-    AddFormatOption(*command, *format);
-    command->callback([&context, format] { context.exitCode = RunDump(context.bus, context.console, *format); });
+    command->add_flag("--decode", arguments->decode,
+                      "Also each register's fields in their units: under its row (text), in \"fields\" (JSON), "
+                      "or as a second table after a blank line (CSV)");
+    AddFormatOption(*command, arguments->format);
+    command->callback([&context, arguments] {
+        context.exitCode = RunDump(context.bus, context.console, arguments->format, arguments->decode);
+    });
 }
 
-ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
+ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format, bool decode)
 {
     BoundSession session(bus);
     if (!session.Ready(console))
@@ -127,13 +169,13 @@ ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
 
     switch (format) {
     case OutputFormat::Text:
-        WriteText(rows, console.out);
+        WriteText(rows, decode, console.out);
         break;
     case OutputFormat::Csv:
-        WriteCsv(rows, console.out);
+        WriteCsv(rows, decode, console.out);
         break;
     case OutputFormat::Json:
-        WriteJson(rows, console.out);
+        WriteJson(rows, decode, console.out);
         break;
     }
     return exitCode;

@@ -1,0 +1,121 @@
+#include "rest_device_fake.h"
+
+#include "Halvik_Gsensor.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t OFSX = 0x1E;
+constexpr uint8_t POWER_CTL = 0x2D;
+constexpr uint8_t DATA_FORMAT = 0x31;
+constexpr uint8_t FIFO_CTL = 0x38;
+constexpr uint8_t MEASURE = 0x08;
+constexpr uint8_t SELF_TEST = 0x80;
+constexpr uint8_t FIFO_MODE_MASK = 0xC0;
+constexpr uint8_t STREAM = 0x80;
+constexpr double SAMPLE_PERIOD_MS = 10;
+constexpr size_t FIFO_ENTRIES = 32;
+constexpr int COUNTS_PER_OFFSET_STEP = 4;
+
+}  // namespace
+
+bool InstantClock::WaitUntilMs(double ms) {
+    if (stopAtMs_ && ms >= *stopAtMs_) {
+        nowMs_ = *stopAtMs_;
+        return false;
+    }
+    if (ms > nowMs_)
+        nowMs_ = ms;
+    return true;
+}
+
+uint8_t RestingDevice::Register(uint8_t reg) const {
+    const auto found = registers_.find(reg);
+    return found == registers_.end() ? 0 : found->second;
+}
+
+std::vector<uint8_t> RestingDevice::WritesTo(uint8_t reg) const {
+    std::vector<uint8_t> values;
+    for (const std::string& write : writes_) {
+        unsigned r = 0, v = 0;
+        if (write.find("refused") == std::string::npos && std::sscanf(write.c_str(), "%X=%X", &r, &v) == 2 && r == reg)
+            values.push_back(static_cast<uint8_t>(v));
+    }
+    return values;
+}
+
+int32_t RestingDevice::Read(uint8_t reg, uint8_t& value) {
+    CatchUp();
+    value = Register(reg);
+    return GS_OK;
+}
+
+int32_t RestingDevice::Write(uint8_t reg, uint8_t value) {
+    CatchUp();
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "%02X=%02X", reg, value);
+    if (refusedWrites_.count(reg) != 0) {
+        writes_.push_back(std::string(text) + " refused");
+        return GS_DEVICE_ERROR;
+    }
+    writes_.push_back(text);
+    const bool wasStreaming = (Register(FIFO_CTL) & FIFO_MODE_MASK) == STREAM;
+    registers_[reg] = value;
+    if (reg == FIFO_CTL && (value & FIFO_MODE_MASK) == 0)
+        fifo_.clear();
+    if (reg == FIFO_CTL && !wasStreaming && (value & FIFO_MODE_MASK) == STREAM)
+        nextSampleMs_ = clock_.NowMs() + SAMPLE_PERIOD_MS;
+    return GS_OK;
+}
+
+int32_t RestingDevice::ReadAxis(Axis, int16_t& sample) {
+    sample = 0;
+    return GS_DEVICE_ERROR;  // the procedures read samples through the FIFO only
+}
+
+int32_t RestingDevice::ReadXyz(int16_t&, int16_t&, int16_t&) {
+    return GS_DEVICE_ERROR;
+}
+
+int32_t RestingDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) {
+    CatchUp();
+    count = 0;
+    fifoStatus = static_cast<uint8_t>(fifo_.size());
+    const int drain = drains_++;
+    while (count < capacity && !fifo_.empty()) {
+        if (failDrain_ && drain == *failDrain_ && count == 1)
+            return GS_DEVICE_ERROR;
+        for (size_t axis = 0; axis < 3; ++axis)
+            xyz[static_cast<size_t>(count) * 3 + axis] = static_cast<int16_t>(fifo_.front()[axis]);
+        fifo_.pop_front();
+        ++count;
+    }
+    if (failDrain_ && drain == *failDrain_)
+        return GS_DEVICE_ERROR;
+    return GS_OK;
+}
+
+Counts RestingDevice::Sample(uint64_t k) const {
+    Counts sample = gravity_;
+    const uint8_t offsets[3] = {Register(OFSX), Register(OFSX + 1), Register(OFSX + 2)};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        sample[axis] += static_cast<int8_t>(offsets[axis]) * COUNTS_PER_OFFSET_STEP;
+        if ((Register(DATA_FORMAT) & SELF_TEST) != 0)
+            sample[axis] += deflection_[axis];
+        if (!noise_.empty())
+            sample[axis] += noise_[k % noise_.size()][axis];
+    }
+    return sample;
+}
+
+void RestingDevice::CatchUp() {
+    const bool measuring = (Register(POWER_CTL) & MEASURE) != 0;
+    const bool streaming = (Register(FIFO_CTL) & FIFO_MODE_MASK) == STREAM;
+    while (makesSamples_ && measuring && streaming && nextSampleMs_ <= clock_.NowMs()) {
+        fifo_.push_back(Sample(made_++));
+        if (fifo_.size() > FIFO_ENTRIES)
+            fifo_.pop_front();
+        nextSampleMs_ += SAMPLE_PERIOD_MS;
+    }
+}
