@@ -248,10 +248,13 @@ TEST(WatchRun, SamplesFeedTheSharedRulesWithTheirOwnLimitOnSilence) {
         if (at > start + 1500 * kMs && at < start + 3900 * kMs) {
             continue;
         }
-        fields.push_back({0, previous, at, "12"});
+        for (int axis = 0; axis < 3; ++axis) {
+            fields.push_back({axis, previous, at, "12"});
+        }
         previous = at;
     }
     SoakRun run;
+    run.requireEveryState = false;  // two periods
     run.checkFromNs = start;
     run.endNs = start + 6000 * kMs;
     run.fields = fields;
