@@ -2,7 +2,6 @@
 
 #include "Arguments.h"
 #include "RegisterLookup.h"
-#include "RegisterMapTables.h"
 #include "ResultText.h"
 #include "Session.h"
 
@@ -20,7 +19,7 @@ constexpr char FAILED_VALUE_TEXT[] = "XX";
 
 struct DumpRow
 {
-    RegisterInfo info;
+    const RegisterEntry* entry;
     std::optional<uint8_t> value;
 };
 
@@ -47,14 +46,11 @@ void WriteText(const std::vector<DumpRow>& rows, std::ostream& out)
 {
     out << TextLine("Num", "Name", "Type", "Value", "Description") << "\n";
     for (const DumpRow& row : rows) {
-        out << TextLine(std::to_string(row.info.number), row.info.name, row.info.type, DialogValueText(row.value),
-                        row.info.description)
+        // The reserved registers are one line, as in the dialog; they are never read.
+        const std::string value = row.entry->Reserved() ? "" : DialogValueText(row.value);
+        out << TextLine(NumberText(*row.entry), row.entry->name, AccessText(row.entry->access), value,
+                        row.entry->description)
             << "\n";
-        // The reserved registers follow register 0 as one line, as in the dialog; they are never read.
-        if (row.info.number == 0)
-            out << TextLine(MAP_NUM_RESERVED, RegName[MAP_ROW_RESERVED], RegType[MAP_ROW_RESERVED], "",
-                            RegDesc[MAP_ROW_RESERVED])
-                << "\n";
     }
 }
 
@@ -62,9 +58,12 @@ void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
 {
     out << "number,name,type,value,description\n";
     for (const DumpRow& row : rows) {
-        out << static_cast<unsigned>(row.info.number) << "," << CsvField(std::string(row.info.name)) << ","
-            << CsvField(std::string(row.info.type)) << "," << (row.value ? HexByte(*row.value) : "") << ","
-            << CsvField(std::string(row.info.description)) << "\n";
+        if (row.entry->Reserved())
+            continue;
+        out << static_cast<unsigned>(row.entry->number) << "," << CsvField(std::string(row.entry->name)) << ","
+            << CsvField(std::string(AccessText(row.entry->access))) << ","
+            << (row.value ? HexByte(*row.value) : "") << "," << CsvField(std::string(row.entry->description))
+            << "\n";
     }
 }
 
@@ -72,12 +71,14 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
 {
     nlohmann::ordered_json registers = nlohmann::ordered_json::array();
     for (const DumpRow& row : rows) {
+        if (row.entry->Reserved())
+            continue;
         nlohmann::ordered_json entry;
-        entry["number"] = row.info.number;
-        entry["name"] = row.info.name;
-        entry["type"] = row.info.type;
+        entry["number"] = row.entry->number;
+        entry["name"] = row.entry->name;
+        entry["type"] = AccessText(row.entry->access);
         entry["value"] = row.value ? nlohmann::ordered_json(HexByte(*row.value)) : nullptr;
-        entry["description"] = row.info.description;
+        entry["description"] = row.entry->description;
         registers.push_back(entry);
     }
     nlohmann::ordered_json document;
@@ -95,16 +96,20 @@ ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
 
     ExitCode exitCode = EXIT_SUCCESS_CODE;
     std::vector<DumpRow> rows;
-    for (const RegisterInfo& info : MappedRegisters()) {
-        uint8_t value = 0;
-        const int32_t result = bus.Read(info.number, value);
-        if (result == GS_OK) {
-            rows.push_back({info, value});
-        } else {
-            rows.push_back({info, std::nullopt});
-            console.Message("reading register " + RegisterLabel(info.number) + " failed: " + DescribeResult(result));
-            exitCode = EXIT_DEVICE_FAILURE;
+    for (const RegisterEntry& entry : REGISTER_TABLE) {
+        DumpRow row{&entry, std::nullopt};
+        if (!entry.Reserved()) {
+            uint8_t value = 0;
+            const int32_t result = bus.Read(entry.number, value);
+            if (result == GS_OK) {
+                row.value = value;
+            } else {
+                console.Message("reading register " + RegisterLabel(entry.number) +
+                                " failed: " + DescribeResult(result));
+                exitCode = EXIT_DEVICE_FAILURE;
+            }
         }
+        rows.push_back(row);
     }
 
     switch (format) {

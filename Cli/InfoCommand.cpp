@@ -1,6 +1,7 @@
 #include "InfoCommand.h"
 
 #include "Arguments.h"
+#include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
 #include "Session.h"

@@ -19,7 +19,7 @@ std::string EntryLabel(size_t index)
     return "entry " + std::to_string(index + 1);
 }
 
-RegisterInfo CheckedRegister(const json& entry, const std::string& where)
+const RegisterEntry& CheckedRegister(const json& entry, const std::string& where)
 {
     const auto number = entry.find("number");
     if (number == entry.end() || !number->is_number_integer())
@@ -28,7 +28,7 @@ RegisterInfo CheckedRegister(const json& entry, const std::string& where)
     if (value >= 0 && value <= 255 && IsReservedRegister(static_cast<unsigned>(value)))
         throw UsageError(where + ": register " + std::to_string(value) +
                          " is reserved (1 to 28 are never accessed)");
-    const auto info = value >= 0 && value <= 255 ? FindRegister(static_cast<uint8_t>(value)) : std::nullopt;
+    const RegisterEntry* info = value >= 0 && value <= 255 ? FindRegister(static_cast<uint8_t>(value)) : nullptr;
     if (!info)
         throw UsageError(where + ": register " + std::to_string(value) +
                          " is not in the register map (0 and 29 to 57)");
@@ -60,7 +60,7 @@ std::vector<RegisterSetting> CheckRegisterSet(const std::string& fileText, const
         const json& entry = entries[index];
         if (!entry.is_object())
             throw UsageError(where + ": each entry must be an object with \"number\", \"name\" and \"value\"");
-        const RegisterInfo info = CheckedRegister(entry, where);
+        const RegisterEntry& info = CheckedRegister(entry, where);
         if (!seen.insert(info.number).second)
             throw UsageError(where + ": register " + RegisterLabel(info.number) + " is given twice");
 

@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-inline constexpr uint8_t REG_DEVID = 0x00;
-inline constexpr uint8_t REG_BW_RATE = 0x2C;
-inline constexpr uint8_t REG_POWER_CTL = 0x2D;
-inline constexpr uint8_t REG_DATA_FORMAT = 0x31;
 inline constexpr uint8_t EXPECTED_DEVID = 0xE5;
 
 bool IsMeasuring(uint8_t powerCtl);

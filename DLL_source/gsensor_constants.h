@@ -28,6 +28,8 @@ constexpr uint16_t SMB_COMMAND = SMB_BASE + 3;
 constexpr uint16_t SMB_ADDRESS = SMB_BASE + 4;
 constexpr uint16_t SMB_DATA0 = SMB_BASE + 5;
 constexpr uint16_t SMB_DATA1 = SMB_BASE + 6;
+constexpr uint16_t SMB_BLOCK_DATA = SMB_BASE + 7;
+constexpr uint16_t SMB_AUX_CONTROL = SMB_BASE + 0x0D;
 
 // SMB_STATUS bits. All but busy are cleared by writing a 1 into them.
 constexpr uint16_t SMB_STATUS_BUSY = 0x01;
@@ -37,12 +39,27 @@ constexpr uint16_t SMB_STATUS_BUS_ERROR = 0x08;
 constexpr uint16_t SMB_STATUS_FAILED = 0x10;
 constexpr uint16_t SMB_STATUS_ERRORS = SMB_STATUS_DEVICE_ERROR | SMB_STATUS_BUS_ERROR | SMB_STATUS_FAILED;
 constexpr uint16_t SMB_STATUS_OUTCOME = SMB_STATUS_DONE | SMB_STATUS_ERRORS;
+// Set after each byte of a block transfer; the host holds the bus until it is
+// cleared, which lets it go on to the next byte.
+constexpr uint16_t SMB_STATUS_BYTE_DONE = 0x80;
+constexpr uint16_t SMB_STATUS_BLOCK_FLAGS = SMB_STATUS_BYTE_DONE | SMB_STATUS_OUTCOME;
 constexpr uint16_t SMB_STATUS_RESET_ALL = 0xFF;
 
 // SMB_CONTROL values: start bit 0x40 with the protocol in bits 2 to 4; the
 // interrupt enable stays clear because completion is polled.
 constexpr uint16_t SMB_START_BYTE_DATA = 0x48;
 constexpr uint16_t SMB_START_WORD_DATA = 0x4C;
+constexpr uint16_t SMB_CONTROL_KILL = 0x02;
+constexpr uint16_t SMB_PROTOCOL_I2C_BLOCK_READ = 0x18;
+constexpr uint16_t SMB_CONTROL_LAST_BYTE = 0x20;
+constexpr uint16_t SMB_CONTROL_START = 0x40;
+
+// SMB_AUX_CONTROL bits. The byte-by-byte block read needs both clear.
+constexpr uint16_t SMB_AUX_PEC = 0x01;
+constexpr uint16_t SMB_AUX_E32B = 0x02;  // the 32-byte block buffer
+
+// The most bytes one I2C block read may ask for.
+constexpr uint8_t SMB_BLOCK_MAX = 32;
 
 // The accelerometer is slave 0x1D; bit 0 of the address byte gives the direction.
 constexpr uint8_t GSENSOR_SLAVE = 0x1D;
@@ -63,12 +80,16 @@ constexpr uint8_t GSENSOR_REG_DATAZ0 = 0x36;
 constexpr uint8_t GSENSOR_REG_DATAZ1 = 0x37;
 constexpr uint8_t GSENSOR_REG_FIFO_STATUS = 0x39;
 constexpr uint8_t GSENSOR_POWER_CTL_MEASURE = 0x08;
+constexpr uint8_t GSENSOR_FIFO_ENTRIES_MASK = 0x3F;  // of FIFO_STATUS
+// DATAX0..DATAZ1 in one block read: the device answers it from one sample.
+constexpr uint8_t GSENSOR_SAMPLE_BYTES = 6;
 
 // Time limits on the millisecond clock.
 constexpr uint32_t BUS_IDLE_TIMEOUT_MS = 1000;  // idle host before a transaction
-constexpr uint32_t BUS_XFER_TIMEOUT_MS = 5000;  // host busy with the started transaction
+constexpr uint32_t BUS_XFER_TIMEOUT_MS = 5000;  // host busy with the started transaction (a whole block read)
 constexpr uint32_t BUS_DONE_TIMEOUT_MS = 1000;  // done flag after the host went idle
 constexpr uint32_t BUS_LOCK_TIMEOUT_MS = 1000;  // another SMBus user's hold on the bus
+constexpr uint32_t BUS_KILL_TIMEOUT_MS = 10;    // failed flag after a kill
 
 // The mutex every SMBus user on the machine holds around each transaction.
 constexpr const char *SMBUS_MUTEX_NAME = "Global\\Access_SMBUS.HTP.Method";

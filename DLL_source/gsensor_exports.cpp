@@ -39,6 +39,16 @@ int32_t G_Sensor_Z_Axis(int16_t *sample)
     return Accel_Read_Axis(Driver_Port_Seam(), Mutex_Bus_Lock(), Axis::Z, sample);
 }
 
+int32_t G_Sensor_XYZ_Axes(int16_t *x, int16_t *y, int16_t *z)
+{
+    return Accel_Read_Xyz(Driver_Port_Seam(), Mutex_Bus_Lock(), x, y, z);
+}
+
+int32_t G_Sensor_Read_Fifo(int16_t *xyz, int32_t capacity, int32_t *count, uint8_t *fifo_status)
+{
+    return Accel_Read_Fifo(Driver_Port_Seam(), Mutex_Bus_Lock(), xyz, capacity, count, fifo_status);
+}
+
 // Loading and unloading change nothing: the driver library stays bound until
 // Library_Release, even when the host never calls it.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)

@@ -1,33 +1,8 @@
 #include "RegisterLookup.h"
 
-#include "RegisterChoice.h"
-#include "RegisterMapTables.h"
-
 #include <cctype>
 
 namespace {
-
-constexpr std::string_view LABEL_SEPARATOR = " : ";
-
-// Combo index 0 is map row 0; every later index sits one row above its map row,
-// which has the reserved row in between.
-int MapRowOfChoice(int index)
-{
-    return index == 0 ? MAP_ROW_DEVID : index + 1;
-}
-
-std::vector<RegisterInfo> BuildRegisters()
-{
-    std::vector<RegisterInfo> registers;
-    for (int index = 0; index < REGISTER_CHOICE_COUNT; ++index) {
-        const int row = MapRowOfChoice(index);
-        const std::string_view label = RegisterChoiceLabels[index];
-        registers.push_back({RegisterFromComboIndex(index), RegName[row],
-                             label.substr(label.find(LABEL_SEPARATOR) + LABEL_SEPARATOR.size()), RegType[row],
-                             RegDesc[row]});
-    }
-    return registers;
-}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -42,31 +17,36 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-const std::vector<RegisterInfo>& MappedRegisters()
+const RegisterEntry* FindRegister(uint8_t number)
 {
-    static const std::vector<RegisterInfo> registers = BuildRegisters();
-    return registers;
+    for (const RegisterEntry& entry : REGISTER_TABLE) {
+        if (!entry.Reserved() && entry.number == number)
+            return &entry;
+    }
+    return nullptr;
 }
 
-std::optional<RegisterInfo> FindRegister(uint8_t number)
+const RegisterEntry* FindRegisterByName(std::string_view name)
 {
-    for (const RegisterInfo& info : MappedRegisters()) {
-        if (info.number == number)
-            return info;
+    for (const RegisterEntry& entry : REGISTER_TABLE) {
+        if (entry.Reserved())
+            continue;
+        // An empty alternative never matches: an empty name is no register.
+        if (SameNameIgnoringCase(name, entry.name) ||
+            (!entry.altName.empty() && SameNameIgnoringCase(name, entry.altName)))
+            return &entry;
     }
-    return std::nullopt;
-}
-
-std::optional<RegisterInfo> FindRegisterByName(std::string_view name)
-{
-    for (const RegisterInfo& info : MappedRegisters()) {
-        if (SameNameIgnoringCase(name, info.name) || SameNameIgnoringCase(name, info.panelName))
-            return info;
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
 bool IsReservedRegister(unsigned number)
 {
     return number >= FIRST_RESERVED_REGISTER && number <= LAST_RESERVED_REGISTER;
+}
+
+std::string NumberText(const RegisterEntry& entry)
+{
+    if (entry.Reserved())
+        return std::to_string(FIRST_RESERVED_REGISTER) + "~" + std::to_string(LAST_RESERVED_REGISTER);
+    return std::to_string(entry.number);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct RegisterEntry;
+
 class CHalvik_Gsensor_UtilityDlg : public CDialog
 {
 public:
@@ -43,7 +45,7 @@ private:
     void InitRegisterPanel();
     void RejectWriteText();
     void SetUpRegisterMapColumns();
-    void AddRegisterMapRow(int row, const char* numText, const char* valueText);
+    void AddRegisterMapRow(int row, const RegisterEntry& entry, const char* valueText);
     void StartAxisTimer();
 
     HICON m_hIcon;

@@ -2,8 +2,8 @@
 #include "Halvik_Gsensor_UtilityDlg.h"
 
 #include "Halvik_Gsensor.h"
+#include "RegisterLookup.h"
 #include "RegisterMapColumns.h"
-#include "RegisterMapTables.h"
 #include "UtilityConstants.h"
 
 #include <cstdio>
@@ -23,33 +23,31 @@ void CHalvik_Gsensor_UtilityDlg::OnBnClickedRefresh()
     // The emptied list shows while the registers are read.
     m_RegList.UpdateWindow();
 
-    uint8_t value = 0;
-    if (G_Sensor_Read(DEVID_REGISTER, &value) != GS_OK)
-        return;
-    char valueText[8];
-    std::snprintf(valueText, sizeof valueText, MAP_VALUE_FORMAT, static_cast<unsigned>(value));
-    AddRegisterMapRow(MAP_ROW_DEVID, MAP_NUM_DEVID, valueText);
-    AddRegisterMapRow(MAP_ROW_RESERVED, MAP_NUM_RESERVED, "");
-
-    // A failed register shows "?" and the rest are still read.
-    for (int row = MAP_FIRST_READ_ROW; row < REGISTER_MAP_ROWS; ++row) {
-        const uint8_t reg = static_cast<uint8_t>(row + MAP_ROW_TO_REGISTER_OFFSET);
-        char numText[8];
-        std::snprintf(numText, sizeof numText, MAP_NUM_FORMAT, static_cast<int>(reg));
-        if (G_Sensor_Read(reg, &value) == GS_OK)
+    int row = 0;
+    for (const RegisterEntry& entry : REGISTER_TABLE) {
+        char valueText[8] = "";
+        uint8_t value = 0;
+        if (entry.Reserved()) {
+            // Never read; the row stands for the whole range.
+        } else if (G_Sensor_Read(entry.number, &value) == GS_OK) {
             std::snprintf(valueText, sizeof valueText, MAP_VALUE_FORMAT, static_cast<unsigned>(value));
-        else
+        } else if (entry.number == REG_DEVID) {
+            // No device answers: the map stays empty.
+            return;
+        } else {
+            // A failed register shows "?" and the rest are still read.
             std::snprintf(valueText, sizeof valueText, "%s", READ_FAILED_TEXT);
-        AddRegisterMapRow(row, numText, valueText);
+        }
+        AddRegisterMapRow(row++, entry, valueText);
     }
 }
 
 // Sub-items go by the row index itself: the view starts empty and is not sorted.
-void CHalvik_Gsensor_UtilityDlg::AddRegisterMapRow(int row, const char* numText, const char* valueText)
+void CHalvik_Gsensor_UtilityDlg::AddRegisterMapRow(int row, const RegisterEntry& entry, const char* valueText)
 {
-    m_RegList.InsertItem(row, numText);
-    m_RegList.SetItemText(row, MAP_COLUMN_NAME, RegName[row]);
-    m_RegList.SetItemText(row, MAP_COLUMN_TYPE, RegType[row]);
+    m_RegList.InsertItem(row, NumberText(entry).c_str());
+    m_RegList.SetItemText(row, MAP_COLUMN_NAME, std::string(entry.name).c_str());
+    m_RegList.SetItemText(row, MAP_COLUMN_TYPE, std::string(AccessText(entry.access)).c_str());
     m_RegList.SetItemText(row, MAP_COLUMN_VALUE, valueText);
-    m_RegList.SetItemText(row, MAP_COLUMN_DESC, RegDesc[row]);
+    m_RegList.SetItemText(row, MAP_COLUMN_DESC, std::string(entry.description).c_str());
 }

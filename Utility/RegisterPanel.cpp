@@ -13,8 +13,9 @@ void CHalvik_Gsensor_UtilityDlg::InitRegisterPanel()
 {
     m_RegIndex.ResetContent();
     // Inserted at fixed positions, so the combo box's sort style does not reorder them.
-    for (int index = 0; index < REGISTER_CHOICE_COUNT; ++index)
-        m_RegIndex.InsertString(index, RegisterChoiceLabels[index]);
+    const std::vector<std::string>& labels = RegisterChoiceLabels();
+    for (size_t index = 0; index < labels.size(); ++index)
+        m_RegIndex.InsertString(static_cast<int>(index), labels[index].c_str());
     m_RegIndex.SetCurSel(DEFAULT_REGISTER_CHOICE);
     m_WriteValue.SetWindowText(DEFAULT_WRITE_TEXT);
 }

@@ -19,7 +19,6 @@ inline constexpr char MSG_INVALID_WRITE_TEXT[] = "Invalid value. Enter one byte 
 
 // Register map view.
 inline constexpr char MAP_VALUE_FORMAT[] = "%02X "; // the trailing blank belongs to the format
-inline constexpr char MAP_NUM_FORMAT[] = "%d";
 
 // Live axis display.
 inline constexpr uintptr_t AXIS_TIMER_ID = 1;

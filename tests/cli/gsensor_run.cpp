@@ -1,6 +1,6 @@
 #include "gsensor_run.h"
 
-#include "app_process.h"
+#include "child_process.h"
 #include "port_log.h"
 #include "temp_folder.h"
 
@@ -124,7 +124,7 @@ RunResult RunGsensor(const std::vector<std::string>& args, const std::string& si
 RunResult RunGsensor(const std::vector<std::string>& args, const RunOptions& options)
 {
     RunResult result;
-    const std::string folder = options.folder.empty() ? halvik::ui::OwnFolder() : options.folder;
+    const std::string folder = options.folder.empty() ? halvik::process::OwnFolder() : options.folder;
     const std::string program = folder + "gsensor.exe";
     const std::string logPath = gui::UniqueTempPath("gsensor_ports", ".log");
     std::string commandLine = Quote(program);

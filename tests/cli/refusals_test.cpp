@@ -3,7 +3,7 @@
 // mapped to its exit code and message.
 #include "gsensor_run.h"
 
-#include "app_process.h"
+#include "child_process.h"
 #include "temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -90,8 +90,8 @@ TEST(DriverBinding, EveryCommandThatNeedsTheBusGivesExit3)
 TEST(DriverBinding, MissingDriverLibraryIsExit3)
 {
     gui::TempFolder folder;
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + "gsensor.exe", "gsensor.exe"));
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + "Halvik_Gsensor.dll", "Halvik_Gsensor.dll"));
+    ASSERT_TRUE(folder.CopyIn(process::OwnFolder() + "gsensor.exe", "gsensor.exe"));
+    ASSERT_TRUE(folder.CopyIn(process::OwnFolder() + "Halvik_Gsensor.dll", "Halvik_Gsensor.dll"));
     RunOptions options;
     options.folder = folder.Path();
     const RunResult run = RunGsensor({"dump"}, options);

@@ -1,7 +1,7 @@
 // The program on a simulated bus shared with another SMBus user that honours
 // the system-wide mutex: the live axes and the register map stay right while
 // both sides keep the bus busy.
-#include "app_process.h"
+#include "child_process.h"
 #include "neighbour_process.h"
 #include "session_checks.h"
 #include "utility_session.h"
@@ -12,6 +12,7 @@
 
 #include <string>
 
+namespace process = halvik::process;
 namespace ui = halvik::ui;
 using namespace halvik::gui;
 using halvik::neighbour::NeighbourProcess;
@@ -43,7 +44,7 @@ TEST(SharedBus, AxesAndRegisterMapStayRightWhileANeighbourUsesTheBus) {
     const Texts axes = {"100", "-200", "300"};
 
     NeighbourProcess neighbour;
-    const auto error = neighbour.Start(ui::OwnFolder(), "--bus " + bus + " --lock --duration 8");
+    const auto error = neighbour.Start(process::OwnFolder(), "--bus " + bus + " --lock --duration 8");
     ASSERT_FALSE(error.has_value()) << *error;
     ASSERT_TRUE(neighbour.WaitForLine("running", kWindowTimeoutMs));
 

@@ -1,5 +1,6 @@
 // Start-up of the utility: with the sensor working, with the port-I/O driver
 // library missing or its driver not open, and with the device not answering.
+#include "child_process.h"
 #include "controls.h"
 #include "polling.h"
 #include "remote_list_view.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <map>
 
+namespace process = halvik::process;
 namespace ui = halvik::ui;
 using namespace halvik::gui;
 
@@ -155,8 +157,8 @@ TEST(WorkingStartup, MapShowsEveryRowWithItsTexts) {
 
 TEST(DriverLibraryMissing, StartsDegradedAfterLoadLibraryFailed) {
     TempFolder folder;
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kProgramFile, ui::kProgramFile));
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kLibraryFile, ui::kLibraryFile));
+    ASSERT_TRUE(folder.CopyIn(process::OwnFolder() + ui::kProgramFile, ui::kProgramFile));
+    ASSERT_TRUE(folder.CopyIn(process::OwnFolder() + ui::kLibraryFile, ui::kLibraryFile));
     LaunchOptions options;
     options.folder = folder.Path();
     UtilitySession session(options);
@@ -166,8 +168,8 @@ TEST(DriverLibraryMissing, StartsDegradedAfterLoadLibraryFailed) {
 
 TEST(DriverLibraryMissing, MessageCaptionFollowsTheProgramFileName) {
     TempFolder folder;
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kProgramFile, "Renamed_Sensor_Tool.exe"));
-    ASSERT_TRUE(folder.CopyIn(ui::OwnFolder() + ui::kLibraryFile, ui::kLibraryFile));
+    ASSERT_TRUE(folder.CopyIn(process::OwnFolder() + ui::kProgramFile, "Renamed_Sensor_Tool.exe"));
+    ASSERT_TRUE(folder.CopyIn(process::OwnFolder() + ui::kLibraryFile, ui::kLibraryFile));
     LaunchOptions options;
     options.folder = folder.Path();
     options.programFile = "Renamed_Sensor_Tool.exe";

@@ -24,13 +24,13 @@ protected:
     Port_Log log{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
-TEST(Exports, AllNineResolveByTheirPlainNames)
+TEST(Exports, AllElevenResolveByTheirPlainNames)
 {
     HMODULE library = GetModuleHandleA("Halvik_Gsensor.dll");
     ASSERT_NE(library, nullptr);
     for (const char *name : {"Library_Initial", "Library_Release", "Get_DLL_Version", "InitAccelerometer",
                              "G_Sensor_Read", "G_Sensor_Write", "G_Sensor_X_Axis", "G_Sensor_Y_Axis",
-                             "G_Sensor_Z_Axis"})
+                             "G_Sensor_Z_Axis", "G_Sensor_XYZ_Axes", "G_Sensor_Read_Fifo"})
         EXPECT_NE(GetProcAddress(library, name), nullptr) << name;
 }
 
@@ -68,6 +68,21 @@ TEST_F(Binding, OperationBindsByItselfWithoutInitial)
     EXPECT_EQ(G_Sensor_Read(0, &devid), GS_OK);
     EXPECT_EQ(devid, 0xE5);
     EXPECT_TRUE(Driver_Loaded());
+}
+
+TEST_F(Binding, BadArgumentsLoadNothing)
+{
+    Standin_Settings settings("log=" + log.Path());
+    int16_t sample = 0x5A5A;
+    int32_t count = 77;
+    uint8_t fifo_status = 0xEE;
+    EXPECT_EQ(G_Sensor_XYZ_Axes(&sample, nullptr, &sample), GS_BAD_ARGUMENT);
+    EXPECT_EQ(G_Sensor_Read_Fifo(&sample, 0, &count, &fifo_status), GS_BAD_ARGUMENT);
+    EXPECT_EQ(sample, 0x5A5A);
+    EXPECT_EQ(count, 77);
+    EXPECT_EQ(fifo_status, 0xEE);
+    EXPECT_FALSE(Driver_Loaded());
+    EXPECT_EQ(log.Count("LOAD"), 0);
 }
 
 TEST_F(Binding, ReleaseBeforeAnyBindingIsHarmless)

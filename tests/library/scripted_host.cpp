@@ -24,6 +24,11 @@ void Scripted_Host::Script_Clock(std::vector<uint32_t> values, uint32_t step_ms)
     clock_started_ = false;
 }
 
+void Scripted_Host::Script_Port(uint16_t port, std::vector<uint16_t> values)
+{
+    port_scripts_[port].assign(values.begin(), values.end());
+}
+
 std::vector<Port_Access> Scripted_Host::Writes() const
 {
     std::vector<Port_Access> writes;
@@ -57,6 +62,11 @@ bool Scripted_Host::Read_Port(uint16_t port, uint16_t &value)
         value = status_script_.front();
         if (status_script_.size() > 1)
             status_script_.pop_front();
+    } else if (!port_scripts_[port].empty()) {
+        std::deque<uint16_t> &script = port_scripts_[port];
+        value = script.front();
+        if (script.size() > 1)
+            script.pop_front();
     } else {
         value = ports_[port];
     }

@@ -38,6 +38,8 @@ public:
     void Script_Clock(std::vector<uint32_t> values, uint32_t step_ms = 1);
     // What reads of any other port return (0 when never set).
     void Set_Port(uint16_t port, uint16_t value) { ports_[port] = value; }
+    // Successive reads of another port return these instead; the last one repeats.
+    void Script_Port(uint16_t port, std::vector<uint16_t> values);
 
     void Set_Bound(bool bound) { bound_ = bound; }
     // Every port read is skipped, as when the binding is lost mid-sequence.
@@ -47,9 +49,15 @@ public:
     std::vector<Port_Access> Writes() const;
     int Status_Reads() const;
     int Data_Reads() const;
+    // How often the library asked whether the driver is bound.
+    int Bind_Checks() const { return bind_checks_; }
     uint32_t Last_Clock() const { return clock_; }
 
-    bool Ensure_Bound() override { return bound_; }
+    bool Ensure_Bound() override
+    {
+        ++bind_checks_;
+        return bound_;
+    }
     bool Read_Port(uint16_t port, uint16_t &value) override;
     void Write_Port(uint16_t port, uint16_t value) override;
     uint32_t Now_Ms() override;
@@ -61,6 +69,8 @@ private:
     uint32_t clock_step_ = 1;
     bool clock_started_ = false;
     std::map<uint16_t, uint16_t> ports_;
+    std::map<uint16_t, std::deque<uint16_t>> port_scripts_;
+    int bind_checks_ = 0;
     bool bound_ = true;
     bool skip_reads_ = false;
     std::vector<Port_Access> accesses_;

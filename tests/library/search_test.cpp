@@ -61,6 +61,15 @@ TEST_F(Driver_Search, AbsentDriverFailsEveryCallAfreshAndLeavesOutParametersAlon
     EXPECT_EQ(G_Sensor_Z_Axis(&sample), GS_NO_DRIVER);
     EXPECT_EQ(value, 0x5A);
     EXPECT_EQ(sample, 0x5A5A);
+    int16_t xyz[3] = {0x5A5A, 0x5A5A, 0x5A5A};
+    int32_t count = 77;
+    uint8_t fifo_status = 0xEE;
+    EXPECT_EQ(G_Sensor_XYZ_Axes(&xyz[0], &xyz[1], &xyz[2]), GS_NO_DRIVER);
+    EXPECT_EQ(G_Sensor_Read_Fifo(xyz, 1, &count, &fifo_status), GS_NO_DRIVER);
+    EXPECT_EQ(xyz[0], 0x5A5A);
+    EXPECT_EQ(xyz[2], 0x5A5A);
+    EXPECT_EQ(count, 0);  // the drain's count is set once its arguments pass
+    EXPECT_EQ(fifo_status, 0xEE);
     EXPECT_FALSE(Driver_Loaded());
 }
 

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the consumer against the main ZIP as another developer would: unpacked
 # into a fresh folder, found through Halvik_Gsensor_DIR alone, built with the
-# cross toolchain, then run under Wine beside the stand-in. A host without the
-# MinGW toolchain is shown the MSVC import library.
+# cross toolchain, then run under Wine beside the stand-in.
 # Usage: run_consumer_test.sh ZIP WORK_DIR TOOLCHAIN_FILE WINE_RUN STANDIN_DLL
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,8 +14,6 @@ standin="$5"
 rm -rf "$work"
 mkdir -p "$work/package"
 unzip -q "$zip" -d "$work/package"
-
-cmake -S "$here/msvc_host" -B "$work/msvc-host" -DHalvik_Gsensor_DIR="$work/package/lib/cmake/Halvik_Gsensor"
 
 cmake -S "$here/consumer" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \

@@ -1,13 +1,14 @@
-// The register panel's index rule and labels, the register map's tables, and the
-// per-register lookup built over them, each compared with literal rows.
+// The register panel's index rule and labels, the register table, and the per-register
+// lookup over it, each compared with literal rows.
 #include "RegisterChoice.h"
 #include "RegisterLookup.h"
-#include "RegisterMapTables.h"
+#include "RegisterTable.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Indexes, IndexToRegister,
                                          IndexCase{-1, 27}, // no selection: 0xFF + 28 in 8 bits
                                          IndexCase{227, 255}, IndexCase{228, 0}));
 
-const char* const EXPECTED_LABELS[REGISTER_CHOICE_COUNT] = {
+constexpr size_t CHOICE_COUNT = 30;
+constexpr size_t TABLE_ROWS = 31;
+
+const char* const EXPECTED_LABELS[CHOICE_COUNT] = {
     "00 : DEVID",        "29 : THRESH_TAP",    "30 : OFSX",          "31 : OFSY",          "32 : OFSZ",
     "33 : DUR",          "34 : Latent",        "35 : Window",        "36 : THRESH_ACT",    "37 : THRESH_INACT",
     "38 : TIME_INACT",   "39 : ACT_INACT_CTL", "40 : THRESH_FF",     "41 : TIME_FF",       "42 : TAP_AXES",
@@ -43,8 +47,10 @@ const char* const EXPECTED_LABELS[REGISTER_CHOICE_COUNT] = {
 
 TEST(RegisterChoiceLabels, AreTheLabelsInIndexOrder)
 {
-    for (int index = 0; index < REGISTER_CHOICE_COUNT; ++index)
-        EXPECT_STREQ(RegisterChoiceLabels[index], EXPECTED_LABELS[index]) << "index " << index;
+    const std::vector<std::string>& labels = RegisterChoiceLabels();
+    ASSERT_EQ(labels.size(), CHOICE_COUNT);
+    for (size_t index = 0; index < CHOICE_COUNT; ++index)
+        EXPECT_EQ(labels[index], EXPECTED_LABELS[index]) << "index " << index;
 }
 
 struct MapRow
@@ -54,7 +60,7 @@ struct MapRow
     const char* description;
 };
 
-const MapRow EXPECTED_ROWS[REGISTER_MAP_ROWS] = {
+const MapRow EXPECTED_ROWS[TABLE_ROWS] = {
     {"DEVID", "R", "Device ID"},
     {"Reserved", "", "Reserved; do not access"},
     {"THRESH_TAP", "R/W", "Tap threshold"},
@@ -88,43 +94,52 @@ const MapRow EXPECTED_ROWS[REGISTER_MAP_ROWS] = {
     {"FIFO_STATUS", "R", "FIFO status"},
 };
 
-TEST(RegisterMapTables, HoldTheRowsInRowOrder)
+TEST(RegisterTable, HoldsTheRowsInRowOrder)
 {
-    for (int row = 0; row < REGISTER_MAP_ROWS; ++row) {
-        EXPECT_STREQ(RegName[row], EXPECTED_ROWS[row].name) << "row " << row;
-        EXPECT_STREQ(RegType[row], EXPECTED_ROWS[row].type) << "row " << row;
-        EXPECT_STREQ(RegDesc[row], EXPECTED_ROWS[row].description) << "row " << row;
+    ASSERT_EQ(REGISTER_TABLE.size(), TABLE_ROWS);
+    for (size_t row = 0; row < TABLE_ROWS; ++row) {
+        EXPECT_EQ(REGISTER_TABLE[row].name, EXPECTED_ROWS[row].name) << "row " << row;
+        EXPECT_EQ(AccessText(REGISTER_TABLE[row].access), EXPECTED_ROWS[row].type) << "row " << row;
+        EXPECT_EQ(REGISTER_TABLE[row].description, EXPECTED_ROWS[row].description) << "row " << row;
     }
 }
 
-TEST(RegisterMapTables, RowsStandForRegister0TheReservedOnesAnd29To57)
+TEST(RegisterTable, RowsStandForRegister0TheReservedOnesAnd29To57)
 {
-    EXPECT_STREQ(MAP_NUM_DEVID, "0");
-    EXPECT_STREQ(MAP_NUM_RESERVED, "1~28");
-    EXPECT_EQ(MAP_FIRST_READ_ROW + MAP_ROW_TO_REGISTER_OFFSET, 29);
-    EXPECT_EQ(REGISTER_MAP_ROWS - 1 + MAP_ROW_TO_REGISTER_OFFSET, 57);
+    EXPECT_EQ(NumberText(REGISTER_TABLE[0]), "0");
+    EXPECT_EQ(NumberText(REGISTER_TABLE[1]), "1~28");
+    EXPECT_TRUE(REGISTER_TABLE[1].Reserved());
+    for (size_t row = 2; row < TABLE_ROWS; ++row) {
+        EXPECT_EQ(REGISTER_TABLE[row].number, row + 27) << "row " << row;
+        EXPECT_EQ(NumberText(REGISTER_TABLE[row]), std::to_string(row + 27)) << "row " << row;
+        EXPECT_FALSE(REGISTER_TABLE[row].Reserved()) << "row " << row;
+    }
 }
 
-TEST(RegisterLookup, ListsRegister0And29To57WithTheirRows)
+TEST(RegisterLookup, FindsRegister0And29To57WithTheirRows)
 {
-    const std::vector<RegisterInfo>& registers = MappedRegisters();
-    ASSERT_EQ(registers.size(), 30u);
-    for (size_t i = 0; i < registers.size(); ++i) {
+    for (size_t i = 0; i < CHOICE_COUNT; ++i) {
         const int expectedNumber = i == 0 ? 0 : static_cast<int>(i) + 28;
         const MapRow& row = EXPECTED_ROWS[i == 0 ? 0 : i + 1];
-        EXPECT_EQ(registers[i].number, expectedNumber);
-        EXPECT_EQ(registers[i].name, row.name) << "register " << expectedNumber;
-        EXPECT_EQ(registers[i].type, row.type) << "register " << expectedNumber;
-        EXPECT_EQ(registers[i].description, row.description) << "register " << expectedNumber;
-        EXPECT_EQ(std::string(EXPECTED_LABELS[i]).substr(5), registers[i].panelName) << "register " << expectedNumber;
+        const RegisterEntry* entry = FindRegister(static_cast<uint8_t>(expectedNumber));
+        ASSERT_NE(entry, nullptr) << "register " << expectedNumber;
+        EXPECT_EQ(entry->number, expectedNumber);
+        EXPECT_EQ(entry->name, row.name) << "register " << expectedNumber;
+        EXPECT_EQ(AccessText(entry->access), row.type) << "register " << expectedNumber;
+        EXPECT_EQ(entry->description, row.description) << "register " << expectedNumber;
+        const std::string_view panelName = entry->altName.empty() ? entry->name : entry->altName;
+        EXPECT_EQ(std::string(EXPECTED_LABELS[i]).substr(5), panelName) << "register " << expectedNumber;
     }
 }
 
 TEST(RegisterLookup, WritableExactlyWhereTheLibraryAcceptsAWrite)
 {
     const std::set<int> readOnly = {0, 43, 48, 50, 51, 52, 53, 54, 55, 57};
-    for (const RegisterInfo& info : MappedRegisters())
-        EXPECT_EQ(info.Writable(), readOnly.count(info.number) == 0) << "register " << int(info.number);
+    for (const RegisterEntry& entry : REGISTER_TABLE) {
+        if (entry.Reserved())
+            continue;
+        EXPECT_EQ(entry.Writable(), readOnly.count(entry.number) == 0) << "register " << int(entry.number);
+    }
 }
 
 struct NameCase
@@ -139,11 +154,11 @@ class RegisterByName : public testing::TestWithParam<NameCase>
 
 TEST_P(RegisterByName, FindsEitherSpellingInAnyCase)
 {
-    const std::optional<RegisterInfo> found = FindRegisterByName(GetParam().name);
+    const RegisterEntry* found = FindRegisterByName(GetParam().name);
     if (GetParam().number < 0) {
-        EXPECT_FALSE(found.has_value()) << GetParam().name;
+        EXPECT_EQ(found, nullptr) << GetParam().name;
     } else {
-        ASSERT_TRUE(found.has_value()) << GetParam().name;
+        ASSERT_NE(found, nullptr) << GetParam().name;
         EXPECT_EQ(found->number, GetParam().number) << GetParam().name;
     }
 }
@@ -161,8 +176,9 @@ TEST(RegisterLookup, ReservedAreExactly1To28)
     EXPECT_TRUE(IsReservedRegister(1));
     EXPECT_TRUE(IsReservedRegister(28));
     EXPECT_FALSE(IsReservedRegister(29));
-    EXPECT_FALSE(FindRegister(28).has_value());
-    EXPECT_FALSE(FindRegister(58).has_value());
+    EXPECT_EQ(FindRegister(1), nullptr);
+    EXPECT_EQ(FindRegister(28), nullptr);
+    EXPECT_EQ(FindRegister(58), nullptr);
     EXPECT_EQ(FindRegister(49)->name, "DATA_FORMAT");
 }
 

@@ -15,9 +15,11 @@
 //   wrong_values N                   reads that returned another value than the EEPROM holds
 //   eeprom_check ok | eeprom_check N differ
 // Exit status 0 when it ran, 1 when it could not start, 2 on a wrong argument.
+#include "child_process.h"
 #include "eeprom_bus.h"
 #include "inpout_sim.h"
 #include "neighbour_options.h"
+#include "smbus_host.h"
 
 #include <windows.h>
 
@@ -29,7 +31,6 @@ using namespace halvik::neighbour;
 
 namespace {
 
-constexpr const char *kMutexName = "Global\\Access_SMBUS.HTP.Method";
 constexpr DWORD kMutexWaitMs = 10000;
 
 // Each line goes out at once: a test reads it while the neighbour runs.
@@ -41,13 +42,6 @@ void Say(const std::string &line) {
 template <typename Fn>
 Fn Resolve(HMODULE module, const char *name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-std::string OwnFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
 // Small, fast and the same for the same seed.
@@ -89,7 +83,7 @@ private:
 };
 
 HANDLE OpenSmbusMutex() {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, halvik::tools::kSmbusMutexName);
     if (mutex == nullptr) {
         Say("mutex unavailable (error " + std::to_string(GetLastError()) + ")");
         return nullptr;
@@ -186,7 +180,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bus_neighbour: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
-    HMODULE standin = LoadLibraryA((OwnFolder() + "inpoutx64.dll").c_str());
+    HMODULE standin = LoadLibraryA((halvik::process::OwnFolder() + "inpoutx64.dll").c_str());
     if (standin == nullptr) {
         std::fprintf(stderr, "bus_neighbour: no inpoutx64.dll beside the program\n");
         return 1;

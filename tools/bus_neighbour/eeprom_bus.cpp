@@ -1,16 +1,18 @@
 #include "eeprom_bus.h"
 
+#include "smbus_host.h"
+
 #include <windows.h>
 
 namespace halvik::neighbour {
 
 namespace {
 
-constexpr uint16_t kStatus = 0xE000;
-constexpr uint16_t kControl = 0xE002;
-constexpr uint16_t kCommand = 0xE003;
-constexpr uint16_t kAddress = 0xE004;
-constexpr uint16_t kData0 = 0xE005;
+using tools::kHostAddressPort;
+using tools::kHostCommandPort;
+using tools::kHostControlPort;
+using tools::kHostData0Port;
+using tools::kHostStatusPort;
 
 constexpr uint8_t kBusy = 0x01;
 constexpr uint8_t kDone = 0x02;
@@ -38,26 +40,26 @@ Outcome EepromBus::Transfer(uint8_t address, uint8_t offset, const uint8_t *data
         return Outcome::Busy;
     }
     if (status & (kDone | kErrors)) {
-        Out(kStatus, status & (kDone | kErrors));
+        Out(kHostStatusPort, status & (kDone | kErrors));
     }
-    Out(kAddress, address);
-    Out(kCommand, offset);
+    Out(kHostAddressPort, address);
+    Out(kHostCommandPort, offset);
     if (data != nullptr) {
-        Out(kData0, *data);
+        Out(kHostData0Port, *data);
     }
-    Out(kControl, kStartByteData);
+    Out(kHostControlPort, kStartByteData);
     if (!WaitIdle(status)) {
         return Outcome::Timeout;
     }
     if (status & kErrors) {
-        Out(kStatus, status & kErrors);
+        Out(kHostStatusPort, status & kErrors);
         return Outcome::DeviceError;
     }
     if (read != nullptr) {
-        *read = In(kData0);
+        *read = In(kHostData0Port);
     }
     if (status & kDone) {
-        Out(kStatus, kDone);
+        Out(kHostStatusPort, kDone);
     }
     return Outcome::Ok;
 }
@@ -65,7 +67,7 @@ Outcome EepromBus::Transfer(uint8_t address, uint8_t offset, const uint8_t *data
 bool EepromBus::WaitIdle(uint8_t &status) {
     const ULONGLONG start = GetTickCount64();
     for (;;) {
-        status = In(kStatus);
+        status = In(kHostStatusPort);
         if ((status & kBusy) == 0) {
             return true;
         }

@@ -1,88 +1,48 @@
 #include "neighbour_options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "decimal_option.h"
+
+#include <CLI/CLI.hpp>
 
 namespace halvik::neighbour {
 
 namespace {
 
 constexpr double kMaxDurationS = 3600.0;
-constexpr unsigned long kMaxHoldMs = 600000;
-
-std::optional<unsigned long> ParseCount(const char *text, unsigned long max) {
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return std::nullopt;
-    }
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> ParseSeconds(const char *text) {
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return std::nullopt;
-    }
-    char *end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (*end != '\0' || !(value > 0.0) || value > kMaxDurationS) {
-        return std::nullopt;
-    }
-    return value;
-}
+constexpr unsigned kMaxHoldMs = 600000;
 
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--lock") {
-            options.honour_lock = true;
-        } else if (arg == "--no-lock") {
-            options.honour_lock = false;
-        } else if (arg == "--die-holding") {
-            options.die_holding = true;
-        } else if (arg == "--bus") {
-            if (value == nullptr || *value == '\0') {
-                error = "--bus needs a name";
-                return std::nullopt;
-            }
-            options.bus = value;
-            ++i;
-        } else if (arg == "--hold-ms") {
-            const auto ms = ParseCount(value, kMaxHoldMs);
-            if (!ms) {
-                error = "--hold-ms needs a whole number of milliseconds up to 600000";
-                return std::nullopt;
-            }
-            options.hold_ms = static_cast<unsigned>(*ms);
-            ++i;
-        } else if (arg == "--duration") {
-            const auto seconds = ParseSeconds(value);
-            if (!seconds) {
-                error = "--duration needs seconds above 0 and up to 3600";
-                return std::nullopt;
-            }
-            options.duration_s = *seconds;
-            ++i;
-        } else if (arg == "--seed") {
-            const auto seed = ParseCount(value, 0xFFFFFFFFul);
-            if (!seed) {
-                error = "--seed needs a whole number";
-                return std::nullopt;
-            }
-            options.seed = static_cast<unsigned>(*seed);
-            ++i;
-        } else {
-            error = "unknown argument: " + arg;
-            return std::nullopt;
-        }
+    unsigned holdMs = 0;
+    CLI::App app{"Another SMBus user on a simulated bus", "bus_neighbour"};
+    app.set_help_flag();
+    // As before CLI11: an option given twice takes its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--bus", options.bus, "the shared bus to join")->check([](const std::string &name) {
+        return name.empty() ? std::string("--bus needs a name") : std::string();
+    });
+    app.add_flag("--lock,!--no-lock", options.honour_lock, "take turns on the SMBus mutex");
+    CLI::Option *hold =
+        app.add_option("--hold-ms", holdMs, "only hold the mutex this long")
+            ->check(tools::kDecimal)
+            ->check(CLI::Range(0u, kMaxHoldMs).description(""));
+    app.add_flag("--die-holding", options.die_holding, "end the process while holding the mutex");
+    app.add_option("--duration", options.duration_s, "seconds of transactions");
+    app.add_option("--seed", options.seed, "of the values written; 0 takes the process id")->check(tools::kDecimal);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &failure) {
+        error = failure.what();
+        return std::nullopt;
+    }
+    if (!(options.duration_s > 0.0) || options.duration_s > kMaxDurationS) {
+        error = "--duration needs seconds above 0 and up to 3600";
+        return std::nullopt;
+    }
+    if (hold->count() > 0) {
+        options.hold_ms = holdMs;
     }
     if ((options.hold_ms || options.die_holding) && !options.honour_lock) {
         error = "--hold-ms and --die-holding take the mutex: not with --no-lock";

@@ -9,7 +9,6 @@ namespace halvik::neighbour {
 namespace {
 
 constexpr DWORD kPollMs = 10;
-constexpr DWORD kKillWaitMs = 10000;
 
 std::string NewOutputPath() {
     static unsigned counter = 0;
@@ -22,20 +21,15 @@ std::string NewOutputPath() {
 }  // namespace
 
 NeighbourProcess::~NeighbourProcess() {
-    Kill();
-    if (info_.hThread != nullptr) {
-        CloseHandle(info_.hThread);
-    }
-    if (info_.hProcess != nullptr) {
-        CloseHandle(info_.hProcess);
-    }
+    // Before its output goes: the program holds the file open while it runs.
+    process_.Kill();
     if (!output_.empty()) {
         DeleteFileA(output_.c_str());
     }
 }
 
 std::optional<std::string> NeighbourProcess::Start(const std::string &folder, const std::string &arguments) {
-    if (info_.hProcess != nullptr) {
+    if (process_.Handle() != nullptr) {
         return "already started";
     }
     output_ = NewOutputPath();
@@ -45,23 +39,13 @@ std::optional<std::string> NeighbourProcess::Start(const std::string &folder, co
     if (output == INVALID_HANDLE_VALUE) {
         return "cannot create " + output_;
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    const std::string program = folder + kNeighbourProgram;
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.c_str(), &startup, &info_);
-    const DWORD error = GetLastError();
+    process::StartOptions options;
+    options.arguments = arguments;
+    options.output = output;
+    options.error = output;
+    auto error = process_.Start(folder + kNeighbourProgram, {}, options);
     CloseHandle(output);
-    if (!started) {
-        info_ = PROCESS_INFORMATION{};
-        return "cannot start " + program + " (error " + std::to_string(error) + ")";
-    }
-    return std::nullopt;
+    return error;
 }
 
 std::vector<std::string> NeighbourProcess::Lines() const {
@@ -117,26 +101,6 @@ std::optional<long> NeighbourProcess::Count(const std::string &key) const {
         }
     }
     return std::nullopt;
-}
-
-bool NeighbourProcess::Running() const {
-    return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
-}
-
-std::optional<DWORD> NeighbourProcess::WaitForExit(DWORD timeoutMs) const {
-    if (info_.hProcess == nullptr || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-        return std::nullopt;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-}
-
-void NeighbourProcess::Kill() {
-    if (Running()) {
-        TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, kKillWaitMs);
-    }
 }
 
 }  // namespace halvik::neighbour

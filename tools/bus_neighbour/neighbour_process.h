@@ -2,6 +2,8 @@
 // output going to a file of its own, read back line by line while it runs.
 #pragma once
 
+#include "child_process.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -29,13 +31,13 @@ public:
     // The number after "key " on its line, once that line is out.
     std::optional<long> Count(const std::string &key) const;
 
-    bool Running() const;
+    bool Running() const { return process_.Running(); }
     // Its exit status, or nothing while it still runs after the wait.
-    std::optional<DWORD> WaitForExit(DWORD timeoutMs) const;
-    void Kill();
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs) const { return process_.WaitForExit(timeoutMs); }
+    void Kill() { process_.Kill(); }
 
 private:
-    PROCESS_INFORMATION info_{};
+    process::ChildProcess process_;
     std::string output_;
 };
 

@@ -1,6 +1,6 @@
 #include "dialog_soak.h"
 
-#include "app_process.h"
+#include "child_process.h"
 #include "axis_watch.h"
 #include "polling.h"
 #include "soak_report.h"
@@ -31,7 +31,7 @@ public:
         const std::string settings = "chaos=" + std::to_string(options_.seed) + "," + std::to_string(options_.periodMs);
         std::printf("soak: %d s of the dialog with %s, warm-up %d s\n", options_.seconds, settings.c_str(),
                     options_.warmupSeconds);
-        if (auto error = process_.Start(ui::OwnFolder() + ui::kProgramFile, {{"HALVIK_INPOUT_SIM", settings}})) {
+        if (auto error = process_.Start(process::OwnFolder() + ui::kProgramFile, {{"HALVIK_INPOUT_SIM", settings}})) {
             std::printf("FAIL: %s\n", error->c_str());
             return kExitFailed;
         }
@@ -102,7 +102,7 @@ private:
 
     SoakOptions options_;
     sim::ChaosSchedule schedule_;
-    ui::AppProcess process_;
+    process::ChildProcess process_;
     SoakRun run_;
 };
 

@@ -1,6 +1,6 @@
 #include "watch_soak.h"
 
-#include "app_process.h"
+#include "child_process.h"
 #include "axis_watch.h"
 #include "console_interrupt.h"
 #include "line_pipe.h"
@@ -23,7 +23,7 @@ constexpr const char *kProgramFile = "gsensor.exe";
 constexpr int64_t kNsPerMs = 1000000;
 constexpr int64_t kFirstSampleTimeoutNs = 60000 * kNsPerMs;
 constexpr DWORD kPollMs = 50;
-// A sample under a slow fault takes up to 3 s before the program sees the stop.
+// A sample under a slow fault takes up to 4 s before the program sees the stop.
 constexpr DWORD kStopTimeoutMs = 15000;
 constexpr DWORD kPipeEndTimeoutMs = 5000;
 // Ends the program should the monitor itself be gone by then.
@@ -45,14 +45,14 @@ public:
         if (out_.ChildEnd() == nullptr || err_.ChildEnd() == nullptr) {
             return Fail("CreatePipe failed");
         }
-        ui::StartOptions start;
+        process::StartOptions start;
         start.arguments = "watch --init --interval " + std::to_string(options_.intervalMs) + " --format " +
                           (options_.format == WatchFormat::Csv ? "csv" : "json") + " --duration " +
                           std::to_string(options_.seconds + kDurationBackstopS);
         start.output = out_.ChildEnd();
         start.error = err_.ChildEnd();
         watch_.startedNs = NowNs();
-        if (auto error = process_.Start(ui::OwnFolder() + kProgramFile, {{"HALVIK_INPOUT_SIM", settings}}, start)) {
+        if (auto error = process_.Start(process::OwnFolder() + kProgramFile, {{"HALVIK_INPOUT_SIM", settings}}, start)) {
             return Fail(*error);
         }
         out_.StartReading();
@@ -186,7 +186,7 @@ private:
     // The pipes outlive the program, whose end closes them.
     LinePipe out_;
     LinePipe err_;
-    ui::AppProcess process_;
+    process::ChildProcess process_;
 };
 
 }  // namespace

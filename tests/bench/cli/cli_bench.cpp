@@ -13,6 +13,7 @@
 #include "Console.h"
 #include "DumpCommand.h"
 #include "WatchCommand.h"
+#include "child_process.h"
 #include "Halvik_Gsensor.h"
 #include "LibrarySensorBus.h"
 #include "inpout_sim.h"
@@ -65,17 +66,9 @@ double MedianCallUs(const std::function<int32_t()>& call, int count)
     return Median(times);
 }
 
-std::string OwnFolder()
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
 struct ProcessTimes
 {
-    double firstLineUs = -1; // from just before CreateProcessA
+    double firstLineUs = -1; // from just before the program is started
     double exitUs = -1;
     std::string out;
     std::string err;
@@ -86,26 +79,21 @@ struct ProcessTimes
 ProcessTimes RunProgram(const std::string& arguments)
 {
     ProcessTimes times;
-    const std::string folder = OwnFolder();
-    const std::string program = folder + "gsensor.exe";
-    std::string commandLine = "\"" + program + "\" " + arguments;
+    const std::string program = halvik::process::OwnFolder() + "gsensor.exe";
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
     CreatePipe(&outRead, &outWrite, &security, 1 << 20);
     CreatePipe(&errRead, &errWrite, &security, 1 << 16);
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
+    halvik::process::StartOptions options;
+    options.arguments = arguments;
+    options.output = outWrite;
+    options.error = errWrite;
+    halvik::process::ChildProcess process;
     const double start = NowUs();
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                        &startup, &process)) {
-        std::fprintf(stderr, "cli_bench: cannot start %s\n", program.c_str());
+    if (auto error = process.Start(program, {}, options)) {
+        std::fprintf(stderr, "cli_bench: %s\n", error->c_str());
         std::exit(1);
     }
     CloseHandle(outWrite);
@@ -117,13 +105,10 @@ ProcessTimes RunProgram(const std::string& arguments)
             times.firstLineUs = NowUs() - start;
         times.out.append(buffer, got);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    times.exitCode = process.WaitForExit(INFINITE).value_or(0);
     times.exitUs = NowUs() - start;
     while (ReadFile(errRead, buffer, sizeof buffer, &got, nullptr) && got > 0)
         times.err.append(buffer, got);
-    GetExitCodeProcess(process.hProcess, &times.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     CloseHandle(outRead);
     CloseHandle(errRead);
     return times;

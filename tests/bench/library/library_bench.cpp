@@ -17,6 +17,7 @@
 #include "Halvik_Gsensor.h"
 #include "inpout_sim.h"
 #include "neighbour_process.h"
+#include "smbus_host.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr double DEFAULT_CONTENTION_S = 2.0;
 constexpr int CONTENTION_ROUNDS = 3;
 constexpr double CONTENTION_GOAL = 0.30;  // of each side's rate alone
 constexpr DWORD NEIGHBOUR_WAIT_MS = 60000;
-constexpr const char *SMBUS_MUTEX = "Global\\Access_SMBUS.HTP.Method";
 
 struct Kind {
     const char *name;
@@ -79,7 +79,7 @@ void Print_Lock_Cost(int transactions, double model_us)
 {
     const double with_lock = Median_Byte_Read_Us(transactions);
     Library_Release();
-    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, SMBUS_MUTEX);
+    HANDLE squatter = CreateEventA(nullptr, TRUE, FALSE, halvik::tools::kSmbusMutexName);
     const bool squatted = squatter != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
     Library_Initial();
     const double without_lock = squatted ? Median_Byte_Read_Us(transactions) : 0;
@@ -88,7 +88,7 @@ void Print_Lock_Cost(int transactions, double model_us)
         CloseHandle(squatter);
     Library_Initial();
 
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, SMBUS_MUTEX);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, halvik::tools::kSmbusMutexName);
     std::vector<double> wait_us, release_us;
     for (int i = 0; mutex != nullptr && i < transactions; ++i) {
         const double before = Now_Us();

@@ -2,6 +2,7 @@
 // cannot avoid, and what its axis timer costs in CPU time. Prints figures;
 // run under Xvfb from the test folder:
 //   utility_bench.exe [cpu-seconds] [--virtual-desktop]
+#include "child_process.h"
 #include "inpout_sim.h"
 #include "polling.h"
 #include "test_desktop.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+namespace process = halvik::process;
 namespace ui = halvik::ui;
 using halvik::gui::LaunchOptions;
 using halvik::gui::UtilitySession;
@@ -80,7 +82,7 @@ struct BusTimes {
 // Asked of the stand-in itself, loaded here with its default settings.
 BusTimes ModelledBusTimes() {
     SetEnvironmentVariableA("HALVIK_INPOUT_SIM", nullptr);
-    HMODULE standIn = LoadLibraryA((ui::OwnFolder() + "inpoutx64.dll").c_str());
+    HMODULE standIn = LoadLibraryA((process::OwnFolder() + "inpoutx64.dll").c_str());
     auto busTime = standIn ? reinterpret_cast<Sim_Bus_Time_Us_Fn>(
                                  reinterpret_cast<void *>(GetProcAddress(standIn, "Sim_Bus_Time_Us")))
                            : nullptr;

@@ -35,10 +35,10 @@ bool LoadModuleInto(HANDLE process, const std::string &modulePath, DWORD timeout
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadSystemMenu(const ui::AppProcess &process, DWORD timeoutMs) {
+std::optional<std::vector<std::string>> ReadSystemMenu(const process::ChildProcess &process, DWORD timeoutMs) {
     const std::string dumpPath = SystemMenuDumpPath(process.Id());
     DeleteFileA(dumpPath.c_str());
-    if (!LoadModuleInto(process.Handle(), ui::OwnFolder() + kSystemMenuDumpModule, timeoutMs) ||
+    if (!LoadModuleInto(process.Handle(), halvik::process::OwnFolder() + kSystemMenuDumpModule, timeoutMs) ||
         !ui::WaitUntil([&] { return GetFileAttributesA(dumpPath.c_str()) != INVALID_FILE_ATTRIBUTES; },
                        timeoutMs)) {
         return std::nullopt;

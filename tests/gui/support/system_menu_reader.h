@@ -3,7 +3,7 @@
 // into the program that writes the entries to a file and unloads again.
 #pragma once
 
-#include "app_process.h"
+#include "child_process.h"
 
 #include <windows.h>
 
@@ -14,6 +14,6 @@
 namespace halvik::gui {
 
 // Entries top to bottom: "SEPARATOR" or "<command id> <text>".
-std::optional<std::vector<std::string>> ReadSystemMenu(const ui::AppProcess &process, DWORD timeoutMs);
+std::optional<std::vector<std::string>> ReadSystemMenu(const process::ChildProcess &process, DWORD timeoutMs);
 
 }  // namespace halvik::gui

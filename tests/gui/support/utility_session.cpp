@@ -38,7 +38,7 @@ UtilitySession::~UtilitySession() {
 }
 
 void UtilitySession::Launch(const LaunchOptions &options) {
-    const std::string folder = options.folder.empty() ? ui::OwnFolder() : options.folder;
+    const std::string folder = options.folder.empty() ? process::OwnFolder() : options.folder;
     const std::string programFile = options.programFile.empty() ? ui::kProgramFile : options.programFile;
     applicationTitle_ = TitleOf(programFile);
     if (options.ownDesktop) {

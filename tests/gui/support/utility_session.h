@@ -2,7 +2,7 @@
 // the test process as a user would drive it.
 #pragma once
 
-#include "app_process.h"
+#include "child_process.h"
 #include "port_log.h"
 
 #include <windows.h>
@@ -51,7 +51,7 @@ public:
 
     // Empty when the program started.
     const std::string &StartError() const { return startError_; }
-    const ui::AppProcess &Process() const { return process_; }
+    const process::ChildProcess &Process() const { return process_; }
     const PortLogFile &Log() const { return log_; }
 
     // The main dialog once it is shown, which is after its start-up has run.
@@ -78,7 +78,7 @@ private:
     HWND WaitForMessageBox(DWORD timeoutMs) const;
 
     std::string applicationTitle_;
-    ui::AppProcess process_;
+    process::ChildProcess process_;
     PortLogFile log_;
     std::string startError_;
     HWND dialog_ = nullptr;

@@ -20,6 +20,9 @@ int main(void)
     int32_t major = -1, minor = -1;
     uint8_t value = 0;
     int16_t x = 0, y = 0, z = 0;
+    int16_t samples[3 * 4];
+    int32_t count = -1;
+    uint8_t fifo_status = 0;
 
     Get_DLL_Version(&major, &minor);
     check(major == 1 && minor == 0, "Get_DLL_Version gives 1.0");
@@ -39,6 +42,9 @@ int main(void)
     check(G_Sensor_X_Axis(&x) == GS_OK && x == -300, "G_Sensor_X_Axis");
     check(G_Sensor_Y_Axis(&y) == GS_OK && y == 2, "G_Sensor_Y_Axis");
     check(G_Sensor_Z_Axis(&z) == GS_OK && z == 256, "G_Sensor_Z_Axis");
+    check(G_Sensor_XYZ_Axes(&x, 0, &z) == GS_BAD_ARGUMENT, "G_Sensor_XYZ_Axes refuses a null pointer");
+    check(G_Sensor_Read_Fifo(samples, 0, &count, &fifo_status) == GS_BAD_ARGUMENT && count == -1,
+          "G_Sensor_Read_Fifo refuses a capacity of 0 and writes nothing");
 
     Library_Release();
     check(Library_Initial() == 1, "Library_Initial binds again after Library_Release");

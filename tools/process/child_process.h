@@ -1,4 +1,5 @@
-// Starting a Windows program with its own environment, and ending it.
+// Starting a program of ours from a test or a tool, with its own environment
+// and output, and ending it.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvik::ui {
+namespace halvik::process {
 
 using EnvironmentOverrides = std::vector<std::pair<std::string, std::string>>;
 
@@ -24,12 +25,12 @@ struct StartOptions {
 // The folder of this process's executable, with a trailing backslash.
 std::string OwnFolder();
 
-class AppProcess {
+class ChildProcess {
 public:
-    AppProcess() = default;
-    AppProcess(const AppProcess &) = delete;
-    AppProcess &operator=(const AppProcess &) = delete;
-    ~AppProcess();  // a program still running is killed
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+    ~ChildProcess();  // a program still running is killed
 
     // Starts the program in its own folder with this process's environment,
     // the given variables replaced or added. On failure returns the reason.
@@ -48,4 +49,4 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
-}  // namespace halvik::ui
+}  // namespace halvik::process

@@ -1,11 +1,14 @@
-#include "app_process.h"
+#include "child_process.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace halvik::ui {
+namespace halvik::process {
 
 namespace {
+
+// Ends as soon as the process is gone; the bound only matters on a loaded machine.
+constexpr DWORD kKillWaitMs = 10000;
 
 bool SameName(const std::string &entry, const std::string &name) {
     if (entry.size() <= name.size() || entry[name.size()] != '=') {
@@ -59,7 +62,7 @@ std::string OwnFolder() {
     return FolderOf(path);
 }
 
-AppProcess::~AppProcess() {
+ChildProcess::~ChildProcess() {
     Kill();
     if (info_.hThread != nullptr) {
         CloseHandle(info_.hThread);
@@ -69,7 +72,7 @@ AppProcess::~AppProcess() {
     }
 }
 
-std::optional<std::string> AppProcess::Start(const std::string &executable, const EnvironmentOverrides &overrides,
+std::optional<std::string> ChildProcess::Start(const std::string &executable, const EnvironmentOverrides &overrides,
                                              const StartOptions &options) {
     if (info_.hProcess != nullptr) {
         return "already started";
@@ -104,11 +107,11 @@ std::optional<std::string> AppProcess::Start(const std::string &executable, cons
     return std::nullopt;
 }
 
-bool AppProcess::Running() const {
+bool ChildProcess::Running() const {
     return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-std::optional<DWORD> AppProcess::WaitForExit(DWORD timeoutMs) const {
+std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeoutMs) const {
     if (info_.hProcess == nullptr || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
         return std::nullopt;
     }
@@ -117,11 +120,11 @@ std::optional<DWORD> AppProcess::WaitForExit(DWORD timeoutMs) const {
     return code;
 }
 
-void AppProcess::Kill() {
+void ChildProcess::Kill() {
     if (Running()) {
         TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, 5000);
+        WaitForSingleObject(info_.hProcess, kKillWaitMs);
     }
 }
 
-}  // namespace halvik::ui
+}  // namespace halvik::process

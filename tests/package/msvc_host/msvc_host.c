@@ -1,0 +1,91 @@
+/* A host of Halvik_Gsensor.dll as an MSVC toolchain builds one: compiled for the
+ * MSVC ABI and linked with lld-link against Halvik_Gsensor.lib, without a C
+ * runtime. Run beside the stand-in with HALVIK_INPOUT_SIM="axes=-300,2,256;bus_us=0",
+ * it calls every export and checks what each returns; exit code 0 when all hold.
+ *
+ * With no runtime to call, it avoids whatever the compiler would turn into a
+ * runtime helper: floating point, large stack arrays, zeroed structs. */
+#include <stdint.h>
+
+#include "Halvik_Gsensor.h"
+
+/* kernel32, declared here as no SDK is at hand. */
+typedef void *HANDLE;
+typedef unsigned long DWORD;
+typedef int BOOL;
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+__declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD which);
+__declspec(dllimport) BOOL __stdcall WriteFile(HANDLE file, const void *data, DWORD size, DWORD *written,
+                                               void *overlapped);
+__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
+
+static HANDLE output;
+static int failures;
+
+static void write_text(const char *text)
+{
+    DWORD size = 0;
+    DWORD written = 0;
+    while (text[size] != '\0')
+        ++size;
+    WriteFile(output, text, size, &written, 0);
+}
+
+static void check(int ok, const char *what)
+{
+    write_text(ok ? "ok   " : "FAIL ");
+    write_text(what);
+    write_text("\r\n");
+    if (!ok)
+        ++failures;
+}
+
+static void write_count(int count)
+{
+    char digits[12];
+    int at = (int)sizeof digits - 1;
+    digits[at] = '\0';
+    do {
+        digits[--at] = (char)('0' + count % 10);
+        count /= 10;
+    } while (count > 0 && at > 0);
+    write_text(digits + at);
+}
+
+void host_main(void)
+{
+    int32_t major = -1;
+    int32_t minor = -1;
+    uint8_t value = 0;
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t z = 0;
+
+    output = GetStdHandle(STD_OUTPUT_HANDLE);
+
+    check(Get_DLL_Version(&major, &minor) == 0 && major == 1 && minor == 0, "Get_DLL_Version gives 1.0");
+    check(Library_Initial() == 1, "Library_Initial binds the driver library");
+    check(InitAccelerometer() == GS_OK, "InitAccelerometer");
+
+    check(G_Sensor_Read(0, &value) == GS_OK && value == 0xE5, "G_Sensor_Read of the device id");
+    check(G_Sensor_Write(29, 0xA5) == GS_OK, "G_Sensor_Write of THRESH_TAP");
+    value = 0;
+    check(G_Sensor_Read(29, &value) == GS_OK && value == 0xA5, "G_Sensor_Read gives the written value back");
+    value = 0x77;
+    check(G_Sensor_Read(1, &value) == GS_BAD_REGISTER && value == 0x77,
+          "G_Sensor_Read refuses a reserved register and leaves the value alone");
+    check(G_Sensor_Write(0, 0x00) == GS_BAD_REGISTER, "G_Sensor_Write refuses the device id");
+
+    /* Negative, small and large: a sign or byte-order slip across the ABI shows. */
+    check(G_Sensor_X_Axis(&x) == GS_OK && x == -300, "G_Sensor_X_Axis");
+    check(G_Sensor_Y_Axis(&y) == GS_OK && y == 2, "G_Sensor_Y_Axis");
+    check(G_Sensor_Z_Axis(&z) == GS_OK && z == 256, "G_Sensor_Z_Axis");
+
+    Library_Release();
+    check(Library_Initial() == 1, "Library_Initial binds again after Library_Release");
+    Library_Release();
+
+    write_count(failures);
+    write_text(" problems\r\n");
+    ExitProcess(failures == 0 ? 0 : 1);
+}
