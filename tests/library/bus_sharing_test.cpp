@@ -170,8 +170,8 @@ TEST_F(Bus_Sharing, HolderDyingWhileTheLibraryWaitsHandsTheLockOver)
 TEST_F(Bus_Sharing, ProcessKilledInsideItsPortAccessesDoesNotHangTheBus)
 {
     Join("axes=100,-200,300");
-    Start_Neighbour("--lock --duration 60", "running");
-    Sleep(200);
+    // A few transactions in, inside a port access: holding the bus's lock word and the mutex.
+    Start_Neighbour("--lock --duration 60 --hang-in-access 40", "hung in a port access");
     neighbour.Kill();
     int16_t sample = 0;
     for (int i = 0; i < 20; ++i) {
