@@ -217,6 +217,9 @@ TEST_F(SoakRules, AnAxisShowsANumberInEachPeriodTheBusWasHealthyForIt) {
     SoakRun run = TickingRun(index - 2, index + 1);
     EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
     EXPECT_GE(Judge(schedule, run).numbersRequired, 3);
+    run.refusedAxisFailsSample = true;
+    EXPECT_GE(Judge(schedule, run).numbersRequired, 3) << "a healthy period wants numbers either way";
+    run.refusedAxisFailsSample = false;
     // X stops in the middle of it: no gap long enough for the tick rule, but no number either.
     const int64_t start = schedule.period_start_ns(index);
     DropFields(run, [&](const FieldSeen &f) { return f.axis == 0 && f.atNs > start && f.atNs <= start + kPeriodNs; });

@@ -46,9 +46,9 @@ struct SoakRun {
     int64_t warmedUpNs = 0;
     // The longest stretch without a tick that no slow fault explains.
     int64_t maxQuietNs = kMaxQuietNs;
-    // How long a call begun in a slow period may keep an axis from showing a
-    // number in the periods after it.
-    int64_t longestCallNs = 4 * kSlowCallNs;
+    // How long after a slow period ends a call begun in it may keep an axis
+    // from showing a number: one call's idle wait and done wait.
+    int64_t longestCallNs = 2 * kSlowCallNs;
     // One read of all three axes: a refused axis may fail the whole sample, so
     // the other two may show "?" as well as numbers then.
     bool refusedAxisFailsSample = false;
