@@ -1,17 +1,16 @@
 #include "Arguments.h"
 
 #include "HexText.h"
+#include "Labels.h"
 #include "RegisterLookup.h"
 #include "UsageError.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 namespace {
 
-constexpr char REG_ACCEPTS[] =
-    "give a number 0 to 255, 0x00 to 0xFF, or a register name such as POWER_CTL or DATA_X0";
+constexpr char REG_ACCEPTS[] = "give a number 0 to 255, 0x00 to 0xFF, or a register name such as POWER_CTL or DATA_X0";
 constexpr uint64_t MAX_COUNT = 1000000000000ULL;
 constexpr uint32_t MAX_INTERVAL_MS = 86400000; // one day
 constexpr double MAX_DURATION_S = 31536000.0;  // one year
@@ -145,19 +144,4 @@ double ParseDurationArgument(std::string_view text)
     if (!(seconds > 0) || seconds > MAX_DURATION_S)
         throw UsageError("--duration " + Quoted(text) + ": give seconds above 0, for example 10 or 0.5");
     return seconds;
-}
-
-std::string RegisterLabel(uint8_t reg)
-{
-    const auto info = FindRegister(reg);
-    if (!info)
-        return std::to_string(reg);
-    return std::to_string(reg) + " (" + std::string(info->name) + ")";
-}
-
-std::string HexByte(uint8_t value)
-{
-    char text[8];
-    (void)std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value));
-    return text;
 }

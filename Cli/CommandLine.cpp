@@ -1,44 +1,22 @@
 #include "CommandLine.h"
 
-#include "Arguments.h"
-#include "DumpCommand.h"
-#include "InfoCommand.h"
-#include "LoadCommand.h"
-#include "RegisterCommands.h"
+#include "CommandContext.h"
+#include "Commands.h"
 #include "UsageError.h"
-#include "WatchCommand.h"
 
 #include <CLI/CLI.hpp>
 
-#include <functional>
-#include <map>
-#include <memory>
-#include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr char PROGRAM_NAME[] = "gsensor";
-constexpr char COMMAND_NAMES[] = "info, init, read, write, dump, load, watch";
 
-constexpr char REG_HELP[] =
-    "Register: a decimal number 0 to 255, a 0x-hex number, or a name in any case (POWER_CTL; "
-    "DATAX0 or DATA_X0). 1 to 28 are reserved; numbers above 57 go to the library as they are.";
-constexpr char VALUE_HELP[] =
-    "One byte in hexadecimal, as in the dialog: optional blanks, optional 0x, at most FF. "
-    "10 means 0x10, not ten.";
 constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
     "4 --verify read back a different value.";
-
-// Built on first use: a map built before main could throw where nothing catches it.
-const std::map<std::string, OutputFormat>& Formats()
-{
-    static const std::map<std::string, OutputFormat> formats = {
-        {"text", OutputFormat::Text}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}};
-    return formats;
-}
 
 std::string OneLine(std::string text)
 {
@@ -51,10 +29,27 @@ std::string OneLine(std::string text)
     return text;
 }
 
-void AddFormatOption(CLI::App* command, std::string& format)
+std::vector<const CLI::App*> AllCommands(const CLI::App& app)
 {
-    command->add_option("--format", format, "Output: text (for people), csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}));
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+// "info, init, ...", in the order the commands were added.
+std::string CommandNames(const CLI::App& app)
+{
+    std::string names;
+    for (const CLI::App* command : AllCommands(app))
+        names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
+bool KnownCommand(const CLI::App& app, const std::string& name)
+{
+    for (const CLI::App* command : AllCommands(app)) {
+        if (command->get_name() == name)
+            return true;
+    }
+    return false;
 }
 
 // Which command the error belongs to, for the hint that follows its message.
@@ -65,10 +60,17 @@ std::string HelpHint(const CLI::App& app)
     return "see 'gsensor --help'";
 }
 
-bool KnownCommand(const std::string& name)
+// CLI11 asks for a command before it looks at what came instead; name that.
+std::string WithoutCommandMessage(const CLI::App& app, const std::string& first, const std::string& message)
 {
-    static const std::set<std::string> commands = {"info", "init", "read", "write", "dump", "load", "watch"};
-    return commands.count(name) != 0;
+    const std::string commands = CommandNames(app);
+    if (first.empty())
+        return "a command is required: commands are " + commands;
+    if (first[0] == '-')
+        return "unknown option '" + first + "': give a command first; commands are " + commands;
+    if (!KnownCommand(app, first))
+        return "unknown command '" + first + "': commands are " + commands;
+    return message + ": commands are " + commands;
 }
 
 } // namespace
@@ -76,129 +78,41 @@ bool KnownCommand(const std::string& name)
 int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Console& console, StopSignal& stop,
                    const ProgramInfo& program)
 {
-    CLI::App app{"Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
-                 "Data goes to stdout, messages to stderr.",
-                 PROGRAM_NAME};
+    CLI::App app{
+        "Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
+        "Data goes to stdout, messages to stderr.",
+        PROGRAM_NAME};
     app.footer(EXIT_CODES_HELP);
     app.require_subcommand(1);
-    app.set_version_flag("--version", [&] {
-        const LibraryVersion library = bus.Version();
-        return std::string(PROGRAM_NAME) + " " + program.version + "\nHalvik_Gsensor.dll " +
-               std::to_string(library.major) + "." + std::to_string(library.minor);
-    }, "Print the program's and the library's versions and exit");
+    app.set_version_flag(
+        "--version",
+        [&] {
+            const LibraryVersion library = bus.Version();
+            return std::string(PROGRAM_NAME) + " " + program.version + "\nHalvik_Gsensor.dll " +
+                   std::to_string(library.major) + "." + std::to_string(library.minor);
+        },
+        "Print the program's and the library's versions and exit");
 
-    std::string format = "text";
-    std::string regText;
-    std::string valueText;
-    std::string filePath;
-    bool verify = false;
-    std::string intervalText = "300";
-    std::string countText;
-    std::string durationText;
-    std::string unitsText = "raw";
-    bool startMeasuring = false;
-    std::string plotPath;
-
-    CLI::App* info = app.add_subcommand("info", "Library version, driver binding, device id, power mode, "
-                                                "output data rate, range and resolution; reads only");
-    AddFormatOption(info, format);
-
-    CLI::App* init = app.add_subcommand("init", "Start measuring (POWER_CTL := 0x08)");
-
-    CLI::App* read = app.add_subcommand("read", "Read one register; prints 0xNN");
-    read->add_option("REG", regText, REG_HELP)->required();
-
-    CLI::App* write = app.add_subcommand("write", "Write one register");
-    write->add_option("REG", regText, REG_HELP)->required();
-    write->add_option("VALUE", valueText, VALUE_HELP)->required();
-    write->add_flag("--verify", verify, "Read the register back; a different value gives exit 4");
-
-    CLI::App* dump = app.add_subcommand("dump", "The register map: register 0, the reserved 1 to 28 (never read), "
-                                                "29 to 57; a failed register shows XX and the dump goes on");
-    AddFormatOption(dump, format);
-
-    CLI::App* load = app.add_subcommand("load", "Apply a register set written by 'dump --format json' (or by hand "
-                                                "in that shape). The whole file is checked first; only R/W "
-                                                "registers are written, in register order; null values are skipped");
-    load->add_option("FILE", filePath, "The register set, JSON")->required();
-    load->add_flag("--verify", verify, "Read each written register back; the first mismatch stops with exit 4");
-
-    CLI::App* watch = app.add_subcommand("watch", "X, Y and Z over time, time stamps in ms since the start; "
-                                                  "runs until --count, --duration or Ctrl+C");
-    watch->add_option("--interval", intervalText, "Milliseconds between samples; 0: as fast as the bus allows")
-        ->default_str("300");
-    watch->add_option("--count", countText, "Stop after N samples");
-    watch->add_option("--duration", durationText, "Stop after S seconds (a fraction is allowed)");
-    watch->add_option("--units", unitsText,
-                      "raw: the samples as the library returns them; g: scaled by DATA_FORMAT, read at the start")
-        ->check(CLI::IsMember({"raw", "g"}))
-        ->default_str("raw");
-    watch->add_flag("--init", startMeasuring, "Start measuring first");
-    watch->add_option("--plot", plotPath, "Also write the axes over time to this SVG file");
-    AddFormatOption(watch, format);
-
-    for (CLI::App* command : {info, init, read, write, dump, load, watch})
+    CommandContext context{bus, console, stop};
+    AddCommands(app, context);
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
         command->footer(EXIT_CODES_HELP);
 
+    // The chosen command runs once the whole line has parsed; its values are checked
+    // before it calls the library at all.
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {
         return app.exit(done, console.out, console.err);
     } catch (const CLI::ParseError& error) {
         std::string message = OneLine(error.what());
-        if (app.get_subcommands().empty()) {
-            // CLI11 asks for a command before it looks at what came instead; name that.
-            const std::string first = argc > 1 ? argv[1] : "";
-            if (first.empty())
-                message = std::string("a command is required: commands are ") + COMMAND_NAMES;
-            else if (first[0] == '-')
-                message = "unknown option '" + first + "': give a command first; commands are " + COMMAND_NAMES;
-            else if (!KnownCommand(first))
-                message = "unknown command '" + first + "': commands are " + COMMAND_NAMES;
-            else
-                message += ": commands are " + std::string(COMMAND_NAMES);
-        }
+        if (app.get_subcommands().empty())
+            message = WithoutCommandMessage(app, argc > 1 ? argv[1] : "", message);
         console.Message(message + "; " + HelpHint(app));
         return EXIT_USAGE;
-    }
-
-    // Every value is checked here, before the library is called at all.
-    std::function<int()> run;
-    try {
-        const OutputFormat outputFormat = Formats().at(format);
-        if (info->parsed()) {
-            run = [&, outputFormat] { return RunInfo(bus, console, outputFormat); };
-        } else if (init->parsed()) {
-            run = [&] { return RunInit(bus, console); };
-        } else if (read->parsed()) {
-            const uint8_t reg = ParseRegisterArgument(regText, RegisterUse::Read);
-            run = [&, reg] { return RunRead(bus, console, reg); };
-        } else if (write->parsed()) {
-            const uint8_t reg = ParseRegisterArgument(regText, RegisterUse::Write);
-            const uint8_t value = ParseValueArgument(valueText);
-            run = [&, reg, value] { return RunWrite(bus, console, reg, value, verify); };
-        } else if (dump->parsed()) {
-            run = [&, outputFormat] { return RunDump(bus, console, outputFormat); };
-        } else if (load->parsed()) {
-            auto settings = std::make_shared<std::vector<RegisterSetting>>(ReadRegisterSetFile(filePath));
-            run = [&, settings] { return RunLoad(bus, console, *settings, verify); };
-        } else {
-            WatchOptions options;
-            options.intervalMs = ParseIntervalArgument(intervalText);
-            if (!countText.empty() || watch->count("--count") != 0)
-                options.count = ParseCountArgument(countText);
-            if (!durationText.empty() || watch->count("--duration") != 0)
-                options.durationS = ParseDurationArgument(durationText);
-            options.units = unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
-            options.startMeasuring = startMeasuring;
-            if (watch->count("--plot") != 0)
-                options.plotPath = plotPath;
-            options.format = outputFormat;
-            run = [&, options] { return RunWatch(bus, console, options, stop); };
-        }
-        return run();
     } catch (const UsageError& error) {
         console.Message(error.what());
         return EXIT_USAGE;
     }
+    return context.exitCode;
 }

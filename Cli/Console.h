@@ -4,8 +4,6 @@
 #include <ostream>
 #include <string>
 
-enum class OutputFormat { Text, Csv, Json };
-
 struct Console
 {
     std::ostream& out;

@@ -1,15 +1,19 @@
 #include "DumpCommand.h"
 
-#include "Arguments.h"
+#include "BoundSession.h"
+#include "Labels.h"
 #include "RegisterLookup.h"
 #include "ResultText.h"
-#include "Session.h"
+
+#include "FormatOption.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,7 +28,7 @@ struct DumpRow
 };
 
 std::string TextLine(const std::string& num, std::string_view name, std::string_view type, const std::string& value,
-                      std::string_view description)
+                     std::string_view description)
 {
     char line[160];
     (void)std::snprintf(line, sizeof line, "%-5s %-15s %-4s %-5s %.*s", num.c_str(), std::string(name).c_str(),
@@ -61,9 +65,8 @@ void WriteCsv(const std::vector<DumpRow>& rows, std::ostream& out)
         if (row.entry->Reserved())
             continue;
         out << static_cast<unsigned>(row.entry->number) << "," << CsvField(std::string(row.entry->name)) << ","
-            << CsvField(std::string(AccessText(row.entry->access))) << ","
-            << (row.value ? HexByte(*row.value) : "") << "," << CsvField(std::string(row.entry->description))
-            << "\n";
+            << CsvField(std::string(AccessText(row.entry->access))) << "," << (row.value ? HexByte(*row.value) : "")
+            << "," << CsvField(std::string(row.entry->description)) << "\n";
     }
 }
 
@@ -87,6 +90,16 @@ void WriteJson(const std::vector<DumpRow>& rows, std::ostream& out)
 }
 
 } // namespace
+
+void AddDumpCommand(CLI::App& app, CommandContext& context)
+{
+    auto format = std::make_shared<OutputFormat>(OutputFormat::Text);
+    CLI::App* command = app.add_subcommand("dump",
+                                           "The register map: register 0, the reserved 1 to 28 (never read), "
+                                           "29 to 57; a failed register shows XX and the dump goes on");
+    AddFormatOption(*command, *format);
+    command->callback([&context, format] { context.exitCode = RunDump(context.bus, context.console, *format); });
+}
 
 ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format)
 {

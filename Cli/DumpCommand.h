@@ -2,8 +2,13 @@
 // such and the dump goes on, register 0 included.
 #pragma once
 
-#include "Console.h"
-#include "ExitCodes.h"
-#include "SensorBus.h"
+#include "CommandContext.h"
+#include "OutputFormat.h"
+
+namespace CLI {
+class App;
+}
+
+void AddDumpCommand(CLI::App& app, CommandContext& context);
 
 ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format);

@@ -1,16 +1,20 @@
 #include "InfoCommand.h"
 
-#include "Arguments.h"
+#include "BoundSession.h"
+#include "Labels.h"
 #include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
-#include "Session.h"
+
+#include "FormatOption.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,14 +57,15 @@ std::vector<std::pair<std::string, std::string>> TextFields(const InfoReport& re
     fields.emplace_back("driver library", report.bound ? "bound" : "not bound");
     if (!report.bound)
         return fields;
-    fields.emplace_back("device id", report.devid ? HexByte(*report.devid) + " (" + DeviceText(*report.devid) + ")" : "");
+    fields.emplace_back("device id",
+                        report.devid ? HexByte(*report.devid) + " (" + DeviceText(*report.devid) + ")" : "");
     fields.emplace_back("power mode", report.powerCtl ? (IsMeasuring(*report.powerCtl) ? "measuring" : "standby") : "");
     fields.emplace_back("output data rate", report.bwRate ? RateText(OutputDataRateHz(*report.bwRate)) + " Hz" : "");
     if (report.dataFormat) {
         const DataFormat format = DecodeDataFormat(*report.dataFormat);
         fields.emplace_back("range", "+/-" + std::to_string(format.rangeG) + " g");
-        fields.emplace_back("resolution", (format.fullResolution ? "full, " : "") +
-                                              std::to_string(format.ResolutionBits()) + " bits");
+        fields.emplace_back(
+            "resolution", (format.fullResolution ? "full, " : "") + std::to_string(format.ResolutionBits()) + " bits");
         fields.emplace_back("justify", format.leftJustified ? "left" : "right");
     } else {
         fields.emplace_back("range", "");
@@ -120,6 +125,16 @@ void WriteText(const InfoReport& report, std::ostream& out)
 }
 
 } // namespace
+
+void AddInfoCommand(CLI::App& app, CommandContext& context)
+{
+    auto format = std::make_shared<OutputFormat>(OutputFormat::Text);
+    CLI::App* command = app.add_subcommand("info",
+                                           "Library version, driver binding, device id, power mode, "
+                                           "output data rate, range and resolution; reads only");
+    AddFormatOption(*command, *format);
+    command->callback([&context, format] { context.exitCode = RunInfo(context.bus, context.console, *format); });
+}
 
 ExitCode RunInfo(SensorBus& bus, const Console& console, OutputFormat format)
 {

@@ -1,8 +1,13 @@
 // gsensor info: the library, the binding and the device's identity and settings; reads only.
 #pragma once
 
-#include "Console.h"
-#include "ExitCodes.h"
-#include "SensorBus.h"
+#include "CommandContext.h"
+#include "OutputFormat.h"
+
+namespace CLI {
+class App;
+}
+
+void AddInfoCommand(CLI::App& app, CommandContext& context);
 
 ExitCode RunInfo(SensorBus& bus, const Console& console, OutputFormat format);

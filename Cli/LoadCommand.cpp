@@ -1,14 +1,17 @@
 #include "LoadCommand.h"
 
-#include "Arguments.h"
-#include "RegisterCommands.h"
+#include "BoundSession.h"
+#include "Labels.h"
 #include "ResultText.h"
-#include "Session.h"
 #include "UsageError.h"
+#include "WriteCommand.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
+
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -23,13 +26,36 @@ std::string WrittenList(const std::vector<RegisterSetting>& settings, size_t wri
     return list;
 }
 
+struct LoadArguments
+{
+    std::string filePath;
+    bool verify = false;
+};
+
 } // namespace
+
+void AddLoadCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<LoadArguments>();
+    CLI::App* command = app.add_subcommand("load",
+                                           "Apply a register set written by 'dump --format json' (or by "
+                                           "hand in that shape). The whole file is checked first; only R/W "
+                                           "registers are written, in register order; null values are skipped");
+    command->add_option("FILE", arguments->filePath, "The register set, JSON")->required();
+    command->add_flag("--verify", arguments->verify,
+                      "Read each written register back; the first mismatch stops with exit 4");
+    command->callback([&context, arguments] {
+        const std::vector<RegisterSetting> settings = ReadRegisterSetFile(arguments->filePath);
+        context.exitCode = RunLoad(context.bus, context.console, settings, arguments->verify);
+    });
+}
 
 std::vector<RegisterSetting> ReadRegisterSetFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        throw UsageError("FILE '" + path + "' cannot be read: give a register set that 'gsensor dump --format json' wrote");
+        throw UsageError("FILE '" + path +
+                         "' cannot be read: give a register set that 'gsensor dump --format json' wrote");
     std::ostringstream text;
     text << file.rdbuf();
     return CheckRegisterSet(text.str(), path);

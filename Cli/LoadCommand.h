@@ -2,13 +2,17 @@
 // first failure with the registers already written named.
 #pragma once
 
-#include "Console.h"
-#include "ExitCodes.h"
+#include "CommandContext.h"
 #include "RegisterSetFile.h"
-#include "SensorBus.h"
 
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
+
+void AddLoadCommand(CLI::App& app, CommandContext& context);
 
 // Reads and checks the file; throws UsageError before any bus traffic.
 std::vector<RegisterSetting> ReadRegisterSetFile(const std::string& path);

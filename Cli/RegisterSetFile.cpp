@@ -1,7 +1,7 @@
 #include "RegisterSetFile.h"
 
-#include "Arguments.h"
 #include "HexText.h"
+#include "Labels.h"
 #include "RegisterLookup.h"
 #include "UsageError.h"
 
@@ -26,8 +26,7 @@ const RegisterEntry& CheckedRegister(const json& entry, const std::string& where
         throw UsageError(where + ": \"number\" must be a register number 0 or 29 to 57");
     const auto value = number->get<int64_t>();
     if (value >= 0 && value <= 255 && IsReservedRegister(static_cast<unsigned>(value)))
-        throw UsageError(where + ": register " + std::to_string(value) +
-                         " is reserved (1 to 28 are never accessed)");
+        throw UsageError(where + ": register " + std::to_string(value) + " is reserved (1 to 28 are never accessed)");
     const RegisterEntry* info = value >= 0 && value <= 255 ? FindRegister(static_cast<uint8_t>(value)) : nullptr;
     if (!info)
         throw UsageError(where + ": register " + std::to_string(value) +

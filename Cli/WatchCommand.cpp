@@ -1,19 +1,24 @@
 #include "WatchCommand.h"
 
 #include "Arguments.h"
+#include "BoundSession.h"
+#include "FormatOption.h"
+#include "Labels.h"
 #include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
-#include "Session.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
 
 #include "Halvik_Gsensor.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,8 +43,7 @@ std::string SummaryText(const Tally& tally)
     if (tally.samples >= 2 && tally.lastMs > tally.firstMs)
         (void)std::snprintf(rate, sizeof rate, "%.2f samples/s",
                             static_cast<double>(tally.samples - 1) * 1000.0 / (tally.lastMs - tally.firstMs));
-    return std::to_string(tally.samples) + " samples, " + std::to_string(tally.failedReads) + " failed reads, " +
-           rate;
+    return std::to_string(tally.samples) + " samples, " + std::to_string(tally.failedReads) + " failed reads, " + rate;
 }
 
 // Readies the device as asked; false, with the exit code set, when that failed.
@@ -90,7 +94,62 @@ WatchSample TakeSample(SensorBus& bus, double tMs, Tally& tally)
     return sample;
 }
 
+// As given; checked only once the whole command line has parsed.
+struct WatchArguments
+{
+    std::string intervalText = "300";
+    std::string countText;
+    std::string durationText;
+    std::string unitsText = "raw";
+    bool startMeasuring = false;
+    std::string plotPath;
+    OutputFormat format = OutputFormat::Text;
+};
+
+WatchOptions CheckedWatchOptions(const WatchArguments& arguments, const CLI::App& command)
+{
+    WatchOptions options;
+    options.intervalMs = ParseIntervalArgument(arguments.intervalText);
+    // An option given with an empty value is still checked, and refused.
+    if (!arguments.countText.empty() || command.count("--count") != 0)
+        options.count = ParseCountArgument(arguments.countText);
+    if (!arguments.durationText.empty() || command.count("--duration") != 0)
+        options.durationS = ParseDurationArgument(arguments.durationText);
+    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+    options.startMeasuring = arguments.startMeasuring;
+    if (command.count("--plot") != 0)
+        options.plotPath = arguments.plotPath;
+    options.format = arguments.format;
+    return options;
+}
+
 } // namespace
+
+void AddWatchCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<WatchArguments>();
+    CLI::App* command = app.add_subcommand("watch",
+                                           "X, Y and Z over time, time stamps in ms since the start; "
+                                           "runs until --count, --duration or Ctrl+C");
+    command
+        ->add_option("--interval", arguments->intervalText,
+                     "Milliseconds between samples; 0: as fast as the bus allows")
+        ->capture_default_str();
+    command->add_option("--count", arguments->countText, "Stop after N samples");
+    command->add_option("--duration", arguments->durationText, "Stop after S seconds (a fraction is allowed)");
+    command
+        ->add_option("--units", arguments->unitsText,
+                     "raw: the samples as the library returns them; g: scaled by DATA_FORMAT, read at the start")
+        ->check(CLI::IsMember({"raw", "g"}))
+        ->capture_default_str();
+    command->add_flag("--init", arguments->startMeasuring, "Start measuring first");
+    command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
+    AddFormatOption(*command, arguments->format);
+    command->callback([&context, arguments, command] {
+        const WatchOptions options = CheckedWatchOptions(*arguments, *command);
+        context.exitCode = RunWatch(context.bus, context.console, options, context.stop);
+    });
+}
 
 ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& options, StopSignal& stop)
 {
@@ -116,9 +175,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
 
     const Clock::time_point start = Clock::now();
     const auto elapsedMs = [&] { return Milliseconds(Clock::now() - start).count(); };
-    const auto at = [&](double ms) {
-        return start + std::chrono::duration_cast<Clock::duration>(Milliseconds(ms));
-    };
+    const auto at = [&](double ms) { return start + std::chrono::duration_cast<Clock::duration>(Milliseconds(ms)); };
     const double interval = options.intervalMs;
     const double endMs = options.durationS ? *options.durationS * 1000.0 : HUGE_VAL;
     uint64_t slot = 0;
@@ -158,8 +215,9 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
     console.out.flush();
     console.Message(SummaryText(tally));
     if (plot.is_open()) {
-        WriteSvgPlot(plot, taken, [&](int16_t raw) { return writer.Value(raw); },
-                     options.units == WatchUnits::G ? "g" : "counts");
+        WriteSvgPlot(
+            plot, taken, [&](int16_t raw) { return writer.Value(raw); },
+            options.units == WatchUnits::G ? "g" : "counts");
         if (!plot.flush())
             console.Message("writing the plot '" + *options.plotPath + "' failed");
     }

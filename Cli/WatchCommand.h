@@ -2,15 +2,19 @@
 // request ends it, then a summary on stderr and, if asked, an SVG plot.
 #pragma once
 
-#include "Console.h"
-#include "ExitCodes.h"
-#include "SensorBus.h"
-#include "StopSignal.h"
-#include "WatchSample.h"
+#include "CommandContext.h"
+#include "OutputFormat.h"
+#include "WatchWriter.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace CLI {
+class App;
+}
+
+void AddWatchCommand(CLI::App& app, CommandContext& context);
 
 struct WatchOptions
 {

@@ -1,7 +1,10 @@
 // The accelerometer at slave 0x1D: its 64 byte registers, the read-only ones,
-// and live axis samples while it measures.
+// samples made at the output data rate while it measures, its FIFO and the
+// interrupt flags that follow them.
 #pragma once
 
+#include "sample_fifo.h"
+#include "sim_constants.h"
 #include "sim_settings.h"
 
 #include <array>
@@ -9,47 +12,77 @@
 
 namespace halvik::sim {
 
+using DataRegisters = std::array<uint8_t, DATA_REGISTER_COUNT>;
+
 class AccelerometerModel {
 public:
     explicit AccelerometerModel(const SimSettings& settings);
 
-    // Power-on register values; the live motion starts from `now_ns`.
+    // Power-on register values, standby, nothing measured yet.
     void power_on(int64_t now_ns);
 
-    // A register as the bus would read it at `now_ns`. Registers past the map read 0.
+    // Makes the samples that have fallen due by `now_ns`.
+    void advance(int64_t now_ns);
+
+    // A register as the bus would read it at `now_ns`, without consuming
+    // anything. Registers past the map read 0.
     uint8_t read(int reg, int64_t now_ns);
     // A write from the bus; read-only, pinned and nonexistent registers ignore it.
     void write(int reg, uint8_t value, int64_t now_ns);
 
+    // The data registers as a read transaction that starts at `now_ns` sees
+    // them to its end, however many samples are made meanwhile.
+    struct Latched {
+        DataRegisters registers;
+        int64_t fifo_index;  // the FIFO entry they show; -1 when none
+    };
+    Latched latch_data(int64_t now_ns);
+    // A read transaction that read any data register, latched as given, has
+    // ended: the FIFO gives up its oldest entry, and the sample counts as read.
+    void data_read_ended(const Latched& latched, int64_t now_ns);
+
+    // Samples the FIFO has lost since power-on.
+    uint32_t dropped_samples() const { return state_.dropped; }
+
     // Everything the model keeps, as plain data: a shared bus holds it in its
     // section between port accesses.
     struct State {
-        std::array<uint8_t, 64> registers;
+        std::array<uint8_t, GSENSOR_REGISTER_COUNT> registers;
         int64_t power_on_ns;
-        int64_t sample_index;
+        int64_t advanced_ns;  // samples due up to here have been made
+        // While measuring, sample n is made at rate_start_ns + (n - made_at_rate_start) periods.
+        int64_t rate_start_ns;
+        int64_t made_at_rate_start;
+        int64_t made;  // samples since the start of measurement
+        bool has_output;
+        Sample output;  // what the data registers show
+        bool unread;    // in bypass: the output is newer than the last read of it
+        bool overrun;
+        SampleFifo fifo;
+        uint32_t dropped;
     };
-    State state() const { return State{registers_, power_on_ns_, sample_index_}; }
-    void restore(const State& state) {
-        registers_ = state.registers;
-        power_on_ns_ = state.power_on_ns;
-        sample_index_ = state.sample_index;
-    }
+    const State& state() const { return state_; }
+    void restore(const State& state) { state_ = state; }
 
 private:
+    enum class FifoMode { Bypass, Fifo, Stream };
+
     bool measuring() const;
-    double data_rate_hz() const;
-    void refresh_samples(int64_t now_ns);
-    void store_samples(const AxisSamples& samples);
+    int64_t data_period_ns() const;
+    FifoMode fifo_mode() const;
+    void make_samples(int64_t first, int64_t end);
+    Sample make_sample(int64_t index) const;
+    void show_oldest();
+    uint8_t interrupt_source() const;
+    uint8_t data_register(int reg) const;
+    AxisSamples as_registers(const Sample& sample) const;
     // DATA_FORMAT as the bus reads it: a pinned value stands for the device's format.
     uint8_t data_format() const;
     // A right-justified count as the data registers hold it under the current format.
     int16_t as_stored(int count) const;
 
     const SimSettings& settings_;
-    std::array<uint8_t, 64> registers_{};
-    int64_t power_on_ns_ = 0;
-    // The output-data-rate period whose sample the data registers hold; -1: none yet.
-    int64_t sample_index_ = -1;
+    State state_{};
 };
 
 }  // namespace halvik::sim

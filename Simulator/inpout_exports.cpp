@@ -89,6 +89,10 @@ double Sim_Bus_Time_Us(int32_t kind) {
     return simulator().bus_time_us(kind);
 }
 
+uint32_t Sim_Fifo_Dropped(void) {
+    return simulator().fifo_dropped();
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:

@@ -2,13 +2,20 @@
 
 #include "sim_constants.h"
 
+#include <iterator>
 #include <utility>
 
 namespace halvik::sim {
 
 namespace {
+
 constexpr double NS_PER_US = 1000.0;
-}
+
+// The kinds Sim_Bus_Time_Us takes, in its numbering.
+constexpr TransactionKind REPORTED_KINDS[] = {TransactionKind::ByteDataWrite, TransactionKind::ByteDataRead,
+                                              TransactionKind::WordDataRead, TransactionKind::BlockRead};
+
+}  // namespace
 
 PortIoSimulator::BusAccess::BusAccess(PortIoSimulator& simulator) : simulator_(simulator) {
     if (simulator_.bus_) {
@@ -84,8 +91,10 @@ bool PortIoSimulator::configure(std::string_view text) {
     }
     {
         BusAccess access(*this);
-        // Let a running transaction finish under the settings it started with.
+        // Let a running transaction finish, and the samples due be made, under
+        // the settings they started with.
         host_.catch_up();
+        device_.advance(clock_.now_ns());
         apply_settings(*change, settings_);
         if (change->chaos) {
             settings_.chaos->start_quietly(clock_.now_ns());
@@ -120,12 +129,18 @@ uint8_t PortIoSimulator::peek_eeprom(uint8_t offset) {
 }
 
 double PortIoSimulator::bus_time_us(int32_t kind) {
-    if (kind < static_cast<int32_t>(TransactionKind::ByteDataWrite) ||
-        kind > static_cast<int32_t>(TransactionKind::WordDataRead)) {
+    if (kind < 0 || kind >= static_cast<int32_t>(std::size(REPORTED_KINDS))) {
         return 0.0;
     }
     BusAccess access(*this);
-    return static_cast<double>(bus_time_ns(settings_, static_cast<TransactionKind>(kind))) / NS_PER_US;
+    return static_cast<double>(bus_time_ns(settings_, REPORTED_KINDS[kind])) / NS_PER_US;
+}
+
+uint32_t PortIoSimulator::fifo_dropped() {
+    BusAccess access(*this);
+    host_.catch_up();
+    device_.advance(clock_.now_ns());
+    return device_.dropped_samples();
 }
 
 void PortIoSimulator::note_load() {

@@ -50,6 +50,8 @@ public:
     uint8_t peek_eeprom(uint8_t offset);
     // Zero for an unknown kind.
     double bus_time_us(int32_t kind);
+    // Samples the accelerometer's FIFO has lost since power-on.
+    uint32_t fifo_dropped();
 
     // Without one, `hang_in_access` passes unnoticed.
     void set_hang_action(HangAction hang) { hang_ = std::move(hang); }

@@ -8,7 +8,7 @@ namespace halvik::sim {
 
 // Host controller register block in I/O space.
 constexpr uint16_t SMB_BASE = 0xE000;
-constexpr uint16_t SMB_PORT_COUNT = 7;
+constexpr uint16_t SMB_PORT_COUNT = 14;
 // The ports' offsets from SMB_BASE: the models see offsets, the driver ports.
 constexpr uint8_t SMB_OFFSET_STATUS = 0;
 constexpr uint8_t SMB_OFFSET_CONTROL = 2;
@@ -16,21 +16,33 @@ constexpr uint8_t SMB_OFFSET_COMMAND = 3;
 constexpr uint8_t SMB_OFFSET_ADDRESS = 4;
 constexpr uint8_t SMB_OFFSET_DATA0 = 5;
 constexpr uint8_t SMB_OFFSET_DATA1 = 6;
+constexpr uint8_t SMB_OFFSET_BLOCK_DATA = 7;
+constexpr uint8_t SMB_OFFSET_AUX_CONTROL = 13;
 
 constexpr uint8_t SMB_STATUS_BUSY = 0x01;
 constexpr uint8_t SMB_STATUS_DONE = 0x02;
 constexpr uint8_t SMB_STATUS_DEVICE_ERROR = 0x04;
 constexpr uint8_t SMB_STATUS_BUS_ERROR = 0x08;
 constexpr uint8_t SMB_STATUS_FAILED = 0x10;
+constexpr uint8_t SMB_STATUS_BYTE_DONE = 0x80;
+// How a transaction ended; a write of 1 clears each.
+constexpr uint8_t SMB_STATUS_OUTCOME = SMB_STATUS_DONE | SMB_STATUS_DEVICE_ERROR |
+                                      SMB_STATUS_BUS_ERROR | SMB_STATUS_FAILED;
 // The flags a write of 1 clears; busy belongs to the host alone.
-constexpr uint8_t SMB_STATUS_WRITE_CLEAR = SMB_STATUS_DONE | SMB_STATUS_DEVICE_ERROR |
-                                          SMB_STATUS_BUS_ERROR | SMB_STATUS_FAILED;
+constexpr uint8_t SMB_STATUS_WRITE_CLEAR = SMB_STATUS_OUTCOME | SMB_STATUS_BYTE_DONE;
 
 constexpr uint8_t SMB_CONTROL_KILL = 0x02;
 constexpr uint8_t SMB_CONTROL_PROTOCOL_MASK = 0x1C;
+constexpr uint8_t SMB_CONTROL_LAST_BYTE = 0x20;
 constexpr uint8_t SMB_CONTROL_START = 0x40;
 constexpr uint8_t SMB_PROTOCOL_BYTE_DATA = 0x08;
 constexpr uint8_t SMB_PROTOCOL_WORD_DATA = 0x0C;
+constexpr uint8_t SMB_PROTOCOL_I2C_BLOCK_READ = 0x18;
+
+// Auxiliary control: append a PEC byte; use the 32-byte block buffer.
+constexpr uint8_t SMB_AUX_PEC = 0x01;
+constexpr uint8_t SMB_AUX_E32B = 0x02;
+constexpr uint8_t SMB_AUX_WRITABLE = SMB_AUX_PEC | SMB_AUX_E32B;
 
 constexpr uint8_t SMB_ADDRESS_READ = 0x01;
 
@@ -44,6 +56,7 @@ constexpr uint8_t EEPROM_SLAVE = 0x50;
 constexpr uint8_t GSENSOR_SLAVE = 0x1D;
 constexpr int GSENSOR_REGISTER_COUNT = 64;
 constexpr uint8_t REG_DEVID = 0x00;
+constexpr uint8_t REG_OFSX = 0x1E;
 constexpr uint8_t REG_ACT_TAP_STATUS = 0x2B;
 constexpr uint8_t REG_BW_RATE = 0x2C;
 constexpr uint8_t REG_POWER_CTL = 0x2D;
@@ -51,20 +64,30 @@ constexpr uint8_t REG_INT_SOURCE = 0x30;
 constexpr uint8_t REG_DATA_FORMAT = 0x31;
 constexpr uint8_t REG_DATAX0 = 0x32;
 constexpr uint8_t REG_DATAZ1 = 0x37;
+constexpr uint8_t REG_FIFO_CTL = 0x38;
 constexpr uint8_t REG_FIFO_STATUS = 0x39;
+constexpr int DATA_REGISTER_COUNT = REG_DATAZ1 - REG_DATAX0 + 1;
 
 constexpr uint8_t DEVID_VALUE = 0xE5;
 constexpr uint8_t BW_RATE_POWER_ON = 0x0A;
-constexpr uint8_t INT_SOURCE_POWER_ON = 0x02;
 
 constexpr uint8_t POWER_CTL_MEASURE = 0x08;
 constexpr uint8_t BW_RATE_CODE_MASK = 0x0F;
+constexpr uint8_t DATA_FORMAT_SELF_TEST = 0x80;
 constexpr uint8_t DATA_FORMAT_FULL_RES = 0x08;
 constexpr uint8_t DATA_FORMAT_JUSTIFY = 0x04;
 constexpr uint8_t DATA_FORMAT_RANGE_MASK = 0x03;
 
-// Output data rate of rate code 15; every lower code halves it.
-constexpr double MAX_DATA_RATE_HZ = 3200.0;
+constexpr uint8_t INT_DATA_READY = 0x80;
+constexpr uint8_t INT_WATERMARK = 0x02;
+constexpr uint8_t INT_OVERRUN = 0x01;
+
+constexpr int FIFO_MODE_SHIFT = 6;
+constexpr uint8_t FIFO_SAMPLES_MASK = 0x1F;
+constexpr int FIFO_CAPACITY = 32;
+
+// Output data period of rate code 15 (3200 Hz); every lower code doubles it.
+constexpr int64_t MIN_DATA_PERIOD_NS = 312500;
 // Counts per g at +/-2 g in 10-bit mode, and in full resolution at any range.
 constexpr double COUNTS_PER_G = 256.0;
 
@@ -74,6 +97,12 @@ constexpr int BITS_BYTE_DATA_WRITE = 29;
 constexpr int BITS_BYTE_DATA_READ = 39;
 constexpr int BITS_WORD_DATA_READ = 48;
 constexpr int BITS_WORD_DATA_WRITE = 38;
+// An I2C block read: start, address, command, repeated start and address, then
+// nine bit-times a byte and the stop.
+constexpr int BITS_BLOCK_ADDRESS_PHASE = 29;
+constexpr int BITS_PER_BYTE = 9;
+constexpr int BITS_STOP = 1;
+constexpr int SAMPLE_BYTES = 6;
 constexpr uint32_t DEFAULT_BUS_KHZ = 100;
 
 }  // namespace halvik::sim

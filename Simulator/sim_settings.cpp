@@ -27,6 +27,7 @@ constexpr FlagItem FLAG_ITEMS[] = {
     {"no_done", &SimSettings::no_done},
     {"no_device", &SimSettings::no_device},
     {"bus_error", &SimSettings::bus_error},
+    {"sequence", &SimSettings::sequence},
 };
 
 bool is_blank(char c) {
@@ -297,16 +298,34 @@ int bit_times(TransactionKind kind) {
         return BITS_WORD_DATA_READ;
     case TransactionKind::WordDataWrite:
         return BITS_WORD_DATA_WRITE;
+    case TransactionKind::BlockRead:
+        return BITS_BLOCK_ADDRESS_PHASE + SAMPLE_BYTES * BITS_PER_BYTE + BITS_STOP;
     }
     return 0;
 }
+
+namespace {
+
+// One bit-time is 1/K ms at K kHz.
+int64_t bits_ns(const SimSettings& settings, int bits) {
+    return bits * NS_PER_MS / settings.bus_khz;
+}
+
+}  // namespace
 
 int64_t bus_time_ns(const SimSettings& settings, TransactionKind kind) {
     if (settings.bus_us) {
         return static_cast<int64_t>(*settings.bus_us) * NS_PER_US;
     }
-    // One bit-time is 1/K ms at K kHz.
-    return bit_times(kind) * NS_PER_MS / settings.bus_khz;
+    return bits_ns(settings, bit_times(kind));
+}
+
+BlockReadTiming block_read_timing(const SimSettings& settings) {
+    if (settings.bus_us) {
+        return {static_cast<int64_t>(*settings.bus_us) * NS_PER_US, 0, 0};
+    }
+    return {bits_ns(settings, BITS_BLOCK_ADDRESS_PHASE), bits_ns(settings, BITS_PER_BYTE),
+            bits_ns(settings, BITS_STOP)};
 }
 
 std::optional<SettingsChange> parse_settings(std::string_view text) {

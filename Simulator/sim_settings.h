@@ -31,6 +31,7 @@ struct SimSettings {
     bool no_done = false;
     bool no_device = false;
     bool bus_error = false;
+    bool sequence = false;
     std::bitset<256> nacked_commands;
     std::array<std::optional<uint8_t>, 256> pinned_registers;
     std::optional<AxisSamples> fixed_axes;
@@ -42,11 +43,21 @@ struct SimSettings {
     SimSettings();
 };
 
-enum class TransactionKind { ByteDataWrite = 0, ByteDataRead = 1, WordDataRead = 2, WordDataWrite = 3 };
+enum class TransactionKind { ByteDataWrite, ByteDataRead, WordDataRead, WordDataWrite, BlockRead };
 
+// A block read's bit-times are those of a six-byte one: a sample.
 int bit_times(TransactionKind kind);
 // How long a transaction of this kind keeps the host busy under these settings.
 int64_t bus_time_ns(const SimSettings& settings, TransactionKind kind);
+
+// The steps of a block read on the wire. With bus_us=N the address phase takes
+// the N us and the bytes and the stop no time.
+struct BlockReadTiming {
+    int64_t address_phase_ns;
+    int64_t byte_ns;
+    int64_t stop_ns;
+};
+BlockReadTiming block_read_timing(const SimSettings& settings);
 
 // A parsed settings text, checked in full but not yet applied.
 struct SettingsChange {

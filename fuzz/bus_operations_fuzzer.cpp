@@ -370,6 +370,7 @@ public:
 
     // A status write that clears at least `must_clear` and nothing the host
     // did not show in `shown`.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the flags that must go, then the status they stood in
     void Clear(uint16_t must_clear, uint16_t shown, const char* missing)
     {
         const Event& event = Take(missing);

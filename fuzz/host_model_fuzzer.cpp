@@ -1,10 +1,11 @@
 // The stand-in's host controller and accelerometer under arbitrary port
 // sequences on a fake clock. Invariants checked from outside the model:
 // - busy shows only while a transaction may still run (a start within the
-//   longest bus time, or one that never finishes), or under stuck_busy;
+//   longest bus time, one that never finishes, or a block read, which waits
+//   for the driver between bytes), or under stuck_busy;
 // - a start the host refuses (busy, or a device error standing) starts nothing
 //   and changes no flag, no port, no device register and no EEPROM byte;
-// - the status holds no bit above the four flags and busy; a kill ends
+// - the status holds no bit but the four flags, BYTE_DONE and busy; a kill ends
 //   busy at once unless the host is stuck; DEVID never changes;
 // - while the device measures, each axis sample lies within what its data
 //   format holds: 10 bits, or 10 + range bits in full resolution, and, when
@@ -69,6 +70,8 @@ constexpr uint8_t BYTE_DATA = 0x08;
 constexpr uint8_t WORD_DATA = 0x0C;
 constexpr uint8_t ACCELEROMETER = 0x1D;
 constexpr uint8_t EEPROM = 0x50;
+constexpr uint8_t PROTOCOL_MASK = 0x1C;
+constexpr uint8_t I2C_BLOCK_READ = 0x18;
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
 
@@ -218,6 +221,7 @@ bool Run_Transaction(FuzzedDataProvider& input, Models& m)
 
     const uint8_t second = static_cast<uint8_t>(command + 1);
     if (answered && slave == ACCELEROMETER) {
+        // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): register, byte, then the port it came through
         const auto check_register = [&](int reg, uint8_t written, size_t port) {
             if (reg >= 64 || !Plain_Register(reg))
                 return;
@@ -293,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // clearing of flags: a hold keeps the time it started with.
     int64_t longest_hold_ns = 0;
     const auto held = [&] { return last_clear && clock.now - *last_clear < longest_hold_ns; };
+    bool last_start_block = false;
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 7)) {
         case 0: {  // a port write; control writes are checked
@@ -316,8 +321,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             if ((value & KILL) != 0 && !Faults_At(settings, clock.now).stuck_busy && !held())
                 Check((after.ports[STATUS] & BUSY) == 0, "busy after a kill");
-            if ((value & START) != 0 && (value & KILL) == 0 && !refused_start)
+            if ((value & START) != 0 && (value & KILL) == 0 && !refused_start) {
                 last_start = clock.now;
+                last_start_block = (value & PROTOCOL_MASK) == I2C_BLOCK_READ;
+            }
             break;
         }
         case 1: {  // a port read
@@ -325,11 +332,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t value = host.read(offset);
             if (offset != STATUS)
                 break;
-            Check((value & 0xE0) == 0, "a status bit the host does not have");
+            // BYTE_DONE (0x80) is a flag of the block read.
+            Check((value & 0x60) == 0, "a status bit the host does not have");
             if (Faults_At(settings, clock.now).stuck_busy)
                 Check((value & BUSY) != 0, "stuck busy shows idle");
             else if (value & BUSY)
-                Check(held() || (last_start && (settings.never_finish || clock.now - *last_start < longest_ns)),
+                Check(held() || (last_start && (settings.never_finish || last_start_block ||
+                                                clock.now - *last_start < longest_ns)),
                       "busy with no transaction that could still run");
             break;
         }

@@ -149,8 +149,9 @@ std::vector<Item> Items(std::string_view text)
 
 bool Item_Well_Formed(const Item& item)
 {
-    static constexpr std::array<std::string_view, 6> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
-                                                              "no_done",       "no_device",  "bus_error"};
+    static constexpr std::array<std::string_view, 7> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
+                                                              "no_done",       "no_device",  "bus_error",
+                                                              "sequence"};
     for (const std::string_view flag : FLAGS)
         if (item.name == flag)
             return !item.value;

@@ -1,21 +1,60 @@
 /*
  * inpoutx64.dll stand-in: our simulator of the port-I/O driver library, for the
  * demo and the tests only. Besides the driver library's three entry points
- * (IsInpOutDriverOpen, Out32, Inp32) it exports the five Sim_ functions below,
+ * (IsInpOutDriverOpen, Out32, Inp32) it exports the six Sim_ functions below,
  * which a test in the same process resolves by name (or links through the
  * import library). Usable from C and C++. Single-threaded by contract.
  *
- * What it models: the SMBus host controller at I/O base 0xE000 (status, control,
- * command, address, data 0 and data 1 at offsets 0, 2, 3, 4, 5, 6) with two
- * devices: the accelerometer at slave 0x1D and a 256-byte EEPROM at slave 0x50
- * (byte-data and word-data reads and writes, taking effect at once; its
- * power-on content is a fixed pattern in which every offset holds a different
- * value). The address byte of a transaction selects the device. A started
- * transaction keeps the host busy for its bus time (byte-data write 29,
- * byte-data read 39, word-data read 48 bit-times at 100 kHz by default), then
- * sets done, or device error when no device answers the address byte. While
- * device error is set, a start is refused at once. Ports outside the block
- * ignore writes and read 0xFF.
+ * What it models: the SMBus host controller at I/O base 0xE000 (status,
+ * control, command, address, data 0, data 1, block data and auxiliary control
+ * at offsets 0, 2, 3, 4, 5, 6, 7 and 13; the other offsets up to 13 read 0)
+ * with two devices: the accelerometer at slave 0x1D and a 256-byte EEPROM at
+ * slave 0x50 (byte-data and word-data reads and writes and block reads, taking
+ * effect at once, wrapping from its last byte to its first; its power-on content is a fixed pattern in which every offset holds a
+ * different value). The address byte of a transaction selects the device. A
+ * started byte-data or word-data transaction keeps the host busy for its bus
+ * time (byte-data write 29, byte-data read 39, word-data read 48 bit-times at
+ * 100 kHz by default), then sets done, or device error when no device answers
+ * the address byte. While device error is set, a start is refused at once.
+ * Ports outside the block ignore writes and read 0xFF.
+ *
+ * The I2C block read (control 0x18 with start 0x40) goes byte by byte. The
+ * address port holds the write address (0x3A: the host sends the register in a
+ * write phase and turns round with a repeated start) and data 1 the first
+ * register. The address phase takes 29 bit-times; then each byte 9, after
+ * which the host sets BYTE_DONE (status 0x80), puts the byte in the block data
+ * port and holds the bus, busy, until the driver clears BYTE_DONE (status
+ * flags are cleared by writing 1). The byte that follows that clear is the
+ * last when control's LAST_BYTE (0x20) stands at the clear (or in the start
+ * write, for a one-byte read); otherwise the host reads on, the device's
+ * register pointer running past 55 and on. Once the last byte's BYTE_DONE is
+ * cleared, the stop (1 bit-time) ends it with done: 30 + 9n bit-times in all.
+ * A start with the address's read bit set, or with auxiliary control's E32B
+ * (bit 1, the 32-byte buffer) set, fails at once (failed, 0x10); its PEC bit
+ * (bit 0) is kept and does nothing else. Kill (control 0x02) ends a running
+ * transaction of any protocol with failed and leaves BYTE_DONE as it stands.
+ *
+ * The accelerometer makes samples while it measures (POWER_CTL bit 3): sample
+ * 0 as measuring starts, then one each output period, 3200 / 2^(15 - code) Hz
+ * with BW_RATE's low 4 bits as the code. Until the first, the data registers
+ * read 0. The count goes on across a change of rate, whose first period starts
+ * with the write; it starts again from 0 with the next start of measuring.
+ * Samples are made in g; the data
+ * registers give them at DATA_FORMAT's resolution, range and justification as
+ * they are when read. FIFO_CTL bits 7..6 choose the FIFO's mode: bypass (0):
+ * the data registers show the latest sample; FIFO (1): the FIFO (32 entries)
+ * collects samples until it is full and drops new ones while it is; stream (2)
+ * and trigger (3): it keeps the newest 32, pushing out the oldest. In FIFO and
+ * stream mode the data registers show the oldest entry, and keep the last one
+ * when the FIFO is empty. Writing FIFO_CTL with bypass empties the FIFO.
+ * FIFO_STATUS bits 5..0 hold the number of entries. A read transaction of the
+ * accelerometer, of any protocol, takes its data registers from the sample
+ * shown when it starts, and when it ends, having sent any of registers 50 to
+ * 55, it pops the oldest entry (in bypass the sample counts as read).
+ * INT_SOURCE holds data_ready (bit 7: in bypass a sample not yet read, else
+ * entries in the FIFO), watermark (bit 1: entries at least FIFO_CTL bits 4..0)
+ * and overrun (bit 0: a sample lost from the FIFO, or in bypass a sample
+ * replaced unread; cleared by the next read of the data registers).
  *
  * One bus for several processes: after bus=NAME the host controller, both
  * devices and the settings live in a named shared memory section, and every
@@ -33,13 +72,21 @@
  * same text is taken from the environment variable HALVIK_INPOUT_SIM, once, at
  * load.
  *   driver_closed      IsInpOutDriverOpen returns 0 (and the ports do nothing).
- *   stuck_busy         the host shows busy from now on and never clears it.
- *   never_finish       a started transaction stays busy until the kill bit.
+ *   stuck_busy         the host shows busy from now on and never clears it, so
+ *                      every start, block reads' too, is ignored.
+ *   never_finish       a started transaction stays busy until the kill bit; a
+ *                      block read never leaves its address phase.
  *   no_done            transactions end with busy clear and no flag at all
- *                      (the data still moves).
- *   no_device          no device answers: transactions end with device error.
- *   nack_register=R    every device refuses command R: device error. Repeatable.
- *   bus_error          every transaction ends with bus error.
+ *                      (the data still moves). A block read still sets
+ *                      BYTE_DONE for each byte; only its final done is missing.
+ *   no_device          no device answers: transactions end with device error,
+ *                      a block read at the end of its address phase.
+ *   nack_register=R    every device refuses command R: device error. A block
+ *                      read from register F is refused at the end of its
+ *                      address phase when R is one of F to F+5 (a sample's
+ *                      six bytes), so no byte comes. Repeatable.
+ *   bus_error          every transaction ends with bus error; a block read at
+ *                      the end of its address phase.
  *   stale_status=V     the status flags of V (bits 1 to 4) are set now.
  *   register=R:V       register R always reads V; writes to it are ignored. Repeatable.
  *   axes=X,Y,Z         the data registers hold these fixed signed samples: each
@@ -52,8 +99,14 @@
  *                      256, 128, 64 or 32 for +/-2, 4, 8 or 16 g, clamped to the
  *                      resolution's range. A pinned DATA_FORMAT (register=0x31:V)
  *                      is the format the samples follow.
+ *   sequence           sample n holds X = the low 16 bits of n, Y = its high 16
+ *                      bits and Z = X with every bit inverted, in the data
+ *                      registers as they are, whatever the data format, so a
+ *                      lost, repeated or mixed sample shows.
  *   bus_us=N           every transaction is busy for exactly N us (0: done at
- *                      the start write); takes precedence over bus_khz.
+ *                      the start write); takes precedence over bus_khz. A
+ *                      block read's address phase takes the N us, its bytes
+ *                      and its stop no time.
  *   bus_khz=K          bus clock of the bit-time model (default 100).
  *   bus=NAME           join the shared bus NAME (1 to 64 letters, digits, '_',
  *                      '-', '.'), before the text's other items, which then
@@ -63,7 +116,11 @@
  *                      for MS ms: the host shows busy.
  *   chaos=SEED[,P]     every P ms (default 3000) the bus switches, as the seed
  *                      decides, among healthy, one axis register refused (device
- *                      error), bus error, no done flag, no device and stuck busy.
+ *                      error; a block read of the data registers is refused
+ *                      whole, as under nack_register), bus error, no done flag,
+ *                      no device and stuck busy, each as the item of that name
+ *                      does it; a block read meets the fault that holds at the
+ *                      end of its address phase (no done: at its stop).
  *                      Periods are counted on the performance counter, so every
  *                      process can tell which one holds; the rest of the current
  *                      period and the next stay healthy.
@@ -90,6 +147,7 @@ extern "C" {
 #define SIM_BUS_BYTE_DATA_WRITE 0
 #define SIM_BUS_BYTE_DATA_READ  1
 #define SIM_BUS_WORD_DATA_READ  2
+#define SIM_BUS_SAMPLE_BLOCK_READ 3 /* six bytes: 84 bit-times, or bus_us */
 
 /* Applies the items on top of the current state. 1, or 0 when the text is
    malformed or its log file cannot be opened; then nothing is applied. */
@@ -110,12 +168,17 @@ uint8_t Sim_Peek_Eeprom(uint8_t offset);
    the current settings; 0 for an unknown kind. */
 double Sim_Bus_Time_Us(int32_t kind);
 
+/* Samples the accelerometer's FIFO has lost since power-on: pushed out of a
+   full FIFO in stream mode, or not taken in while full in FIFO mode. */
+uint32_t Sim_Fifo_Dropped(void);
+
 /* Types for resolving the exports with GetProcAddress. */
 typedef int32_t (*Sim_Configure_Fn)(const char *settings);
 typedef void (*Sim_Reset_Fn)(void);
 typedef uint8_t (*Sim_Peek_Register_Fn)(uint8_t reg);
 typedef uint8_t (*Sim_Peek_Eeprom_Fn)(uint8_t offset);
 typedef double (*Sim_Bus_Time_Us_Fn)(int32_t kind);
+typedef uint32_t (*Sim_Fifo_Dropped_Fn)(void);
 
 #ifdef __cplusplus
 }

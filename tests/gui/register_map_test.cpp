@@ -72,7 +72,8 @@ TEST(RegisterMap, FailingDeviceIdLeavesTheViewEmptyAndReadsNothingElse) {
 }
 
 TEST(RegisterMap, EveryRefreshRebuildsTheSameRowsFromItsOwnReads) {
-    UtilitySession session("axes=100,-200,300");
+    // INT_SOURCE pinned: measuring, its data-ready and overrun flags follow the reads.
+    UtilitySession session("axes=100,-200,300;register=0x30:0x02");
     ASSERT_TRUE(StartsWorking(session));
     const auto first = MapRows(session);
     ASSERT_EQ(first.size(), static_cast<size_t>(kMapRowCount));

@@ -37,7 +37,8 @@ size_t Transactions(const ParsedLog &log) {
 
 TEST(SharedBus, AxesAndRegisterMapStayRightWhileANeighbourUsesTheBus) {
     const std::string bus = "gui-" + std::to_string(GetCurrentProcessId());
-    UtilitySession session("bus=" + bus + ";axes=100,-200,300");
+    // INT_SOURCE pinned: measuring, its data-ready and overrun flags follow the reads.
+    UtilitySession session("bus=" + bus + ";axes=100,-200,300;register=0x30:0x02");
     ASSERT_TRUE(StartsWorking(session));
     const auto rows = MapRows(session);
     ASSERT_EQ(rows.size(), static_cast<size_t>(kMapRowCount));

@@ -121,7 +121,8 @@ TEST(WorkingStartup, ReadFieldShowsWhatPowerCtlReadsBackNotWhatWasWritten) {
 }
 
 TEST(WorkingStartup, MapShowsEveryRowWithItsTexts) {
-    UtilitySession session("axes=-32768,-1,256;register=0x1E:0x05;register=0x38:0xAB");
+    // INT_SOURCE pinned: measuring, its data-ready and overrun flags follow the reads.
+    UtilitySession session("axes=-32768,-1,256;register=0x1E:0x05;register=0x38:0xAB;register=0x30:0x02");
     ASSERT_TRUE(StartsWorking(session));
 
     ui::RemoteListView view(session.Control(ui::kRegisterList));

@@ -114,9 +114,10 @@ TEST_F(LiveSamples, TiltSlowlyWithLittleNoise) {
 TEST_F(LiveSamples, HoldOneSampleForEachDataPeriod) {
     write_register(REG_BW_RATE, 0x06);  // 6.25 Hz: a new sample every 160 ms
     measure();
-    // Each bus helper takes 10 ms of fake time: these samples are taken from
-    // 0.97 to 0.99 s and from 1.08 to 1.10 s, all in the period 0.96 .. 1.12 s.
-    clock.advance_s(0.95);
+    // Each bus helper takes 10 ms of fake time and measuring starts 10.29 ms
+    // in: these samples are taken from 0.98 to 1.00 s and from 1.09 to 1.11 s,
+    // all in the period 0.97029 .. 1.13029 s.
+    clock.advance_s(0.96);
     const Vector first = sample();
     clock.advance_s(0.08);
     const Vector later = sample();

@@ -125,6 +125,39 @@ TEST_F(SharedBusTest, EveryJoinerSeesOneHostAndOneSetOfDevices) {
     EXPECT_EQ(bus_b.in(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
+// The FIFO and a block read in progress are the bus's: one process fills the
+// FIFO and starts a read, the other takes its bytes and sees the entry go.
+TEST_F(SharedBusTest, FifoAndABlockReadInProgressAreSharedToo) {
+    ASSERT_TRUE(a.configure("bus=" + name + ";sequence"));
+    ASSERT_TRUE(b.configure("bus=" + name));
+    bus_a.write_byte(ADDRESS_WRITE, REG_BW_RATE, 0x0F);
+    bus_a.write_byte(ADDRESS_WRITE, REG_FIFO_CTL, 0x40);
+    bus_a.write_byte(ADDRESS_WRITE, REG_POWER_CTL, POWER_CTL_MEASURE);
+    clock.advance_us(5000);
+    bus_a.write_byte(ADDRESS_WRITE, REG_POWER_CTL, 0);
+    const uint8_t entries = b.peek_register(REG_FIFO_STATUS);
+    ASSERT_GT(entries, 10);
+
+    bus_a.out(SMB_OFFSET_ADDRESS, ADDRESS_BLOCK);
+    bus_a.out(SMB_OFFSET_DATA1, REG_DATAX0);
+    bus_a.out(SMB_OFFSET_CONTROL, START_BLOCK);
+    std::vector<uint8_t> bytes;
+    for (int i = 1; i <= 6; ++i) {
+        clock.advance_us(WELL_PAST_US);
+        Driver& taker = i % 2 == 0 ? bus_a : bus_b;
+        ASSERT_EQ(taker.in(SMB_OFFSET_STATUS), SMB_STATUS_BUSY | SMB_STATUS_BYTE_DONE) << "byte " << i;
+        bytes.push_back(taker.in(SMB_OFFSET_BLOCK_DATA));
+        if (i == 5) {
+            taker.out(SMB_OFFSET_CONTROL, BLOCK_LAST_BYTE);
+        }
+        taker.out(SMB_OFFSET_STATUS, SMB_STATUS_BYTE_DONE);
+    }
+    clock.advance_us(WELL_PAST_US);
+    EXPECT_EQ(bus_b.in(SMB_OFFSET_STATUS), SMB_STATUS_DONE);
+    EXPECT_EQ(sequence_number(bytes), 0);
+    EXPECT_EQ(a.peek_register(REG_FIFO_STATUS), entries - 1);
+}
+
 TEST_F(SharedBusTest, SetUpsThatInterleaveMix) {
     ASSERT_TRUE(a.configure("bus=" + name));
     ASSERT_TRUE(b.configure("bus=" + name));

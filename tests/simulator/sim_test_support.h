@@ -57,13 +57,35 @@ constexpr uint8_t ADDRESS_WRITE = GSENSOR_SLAVE << 1;
 constexpr uint8_t ADDRESS_READ = ADDRESS_WRITE | SMB_ADDRESS_READ;
 constexpr uint8_t START_BYTE_DATA = SMB_CONTROL_START | SMB_PROTOCOL_BYTE_DATA;
 constexpr uint8_t START_WORD_DATA = SMB_CONTROL_START | SMB_PROTOCOL_WORD_DATA;
+// A block read names the slave by its write address and turns round on the bus.
+constexpr uint8_t ADDRESS_BLOCK = ADDRESS_WRITE;
+constexpr uint8_t START_BLOCK = SMB_CONTROL_START | SMB_PROTOCOL_I2C_BLOCK_READ;
+constexpr uint8_t BLOCK_LAST_BYTE = SMB_PROTOCOL_I2C_BLOCK_READ | SMB_CONTROL_LAST_BYTE;
 
 // Bus times at the default 100 kHz.
 constexpr double BYTE_WRITE_US = 290.0;
 constexpr double BYTE_READ_US = 390.0;
 constexpr double WORD_READ_US = 480.0;
+// A block read's steps at 100 kHz: address phase, each byte, the stop.
+constexpr int64_t ADDRESS_PHASE_NS = 290000;
+constexpr int64_t BYTE_NS = 90000;
+constexpr int64_t STOP_NS = 10000;
 // Longer than any modelled transaction.
 constexpr double WELL_PAST_US = 10000.0;
+
+// The number of a sample of the sequence setting; -1 when Z is not X
+// inverted, as when the axes come from different samples.
+inline int64_t sequence_number(uint16_t x, uint16_t y, uint16_t z) {
+    return z == static_cast<uint16_t>(~x) ? static_cast<int64_t>(x) | static_cast<int64_t>(y) << 16 : -1;
+}
+// The same from DATAX0..DATAZ1 as one read gave them.
+inline int64_t sequence_number(const std::vector<uint8_t>& data) {
+    if (data.size() != 6) {
+        return -1;
+    }
+    return sequence_number(static_cast<uint16_t>(data[0] | data[1] << 8), static_cast<uint16_t>(data[2] | data[3] << 8),
+                           static_cast<uint16_t>(data[4] | data[5] << 8));
+}
 
 class SimulatorTest : public ::testing::Test {
 protected:
@@ -111,6 +133,40 @@ protected:
         write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
         return value;
     }
+    // A block read as the library does it, each step given exactly its bus
+    // time: the bytes, or none when a flag other than BYTE_DONE ends it.
+    std::vector<uint8_t> read_block(uint8_t first, int count) {
+        write(SMB_OFFSET_ADDRESS, ADDRESS_BLOCK);
+        write(SMB_OFFSET_DATA1, first);
+        write(SMB_OFFSET_CONTROL, count == 1 ? START_BLOCK | SMB_CONTROL_LAST_BYTE : START_BLOCK);
+        clock.advance_ns(ADDRESS_PHASE_NS);
+        std::vector<uint8_t> bytes;
+        for (int i = 1; i <= count; ++i) {
+            clock.advance_ns(BYTE_NS);
+            if ((status() & SMB_STATUS_BYTE_DONE) == 0) {
+                write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
+                return {};
+            }
+            bytes.push_back(read(SMB_OFFSET_BLOCK_DATA));
+            if (i == count - 1) {
+                write(SMB_OFFSET_CONTROL, BLOCK_LAST_BYTE);
+            }
+            write(SMB_OFFSET_STATUS, SMB_STATUS_BYTE_DONE);
+        }
+        clock.advance_ns(STOP_NS);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
+        return bytes;
+    }
+
+    // The number of the sequence sample the data registers show now, seen without bus traffic.
+    int64_t shown_sample() {
+        std::vector<uint8_t> data;
+        for (int reg = REG_DATAX0; reg <= REG_DATAZ1; ++reg) {
+            data.push_back(sim.peek_register(static_cast<uint8_t>(reg)));
+        }
+        return sequence_number(data);
+    }
+
     int16_t read_sample(uint8_t first_reg) {
         start_word_read(first_reg);
         clock.advance_us(WELL_PAST_US);

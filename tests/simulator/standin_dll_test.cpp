@@ -71,6 +71,7 @@ public:
             reset = resolve<Sim_Reset_Fn>(module_, "Sim_Reset");
             peek = resolve<Sim_Peek_Register_Fn>(module_, "Sim_Peek_Register");
             bus_time_us = resolve<Sim_Bus_Time_Us_Fn>(module_, "Sim_Bus_Time_Us");
+            fifo_dropped = resolve<Sim_Fifo_Dropped_Fn>(module_, "Sim_Fifo_Dropped");
         }
     }
     ~StandIn() { unload(); }
@@ -78,7 +79,7 @@ public:
     StandIn& operator=(const StandIn&) = delete;
 
     bool complete() const {
-        return module_ && is_open && out32 && inp32 && configure && reset && peek && bus_time_us;
+        return module_ && is_open && out32 && inp32 && configure && reset && peek && bus_time_us && fifo_dropped;
     }
     void unload() {
         if (module_ != nullptr) {
@@ -94,6 +95,7 @@ public:
     Sim_Reset_Fn reset = nullptr;
     Sim_Peek_Register_Fn peek = nullptr;
     Sim_Bus_Time_Us_Fn bus_time_us = nullptr;
+    Sim_Fifo_Dropped_Fn fifo_dropped = nullptr;
 
 private:
     HMODULE module_ = nullptr;
@@ -147,7 +149,7 @@ TEST_F(StandInDll, HighBitPortsAndBytesKeepTheirBitPattern) {
 TEST_F(StandInDll, PortsOutsideTheBlockFloat) {
     dll.out32(port(0x0378), 0x41);
     EXPECT_EQ(dll.inp32(port(0x0378)), 0x00FF);
-    EXPECT_EQ(dll.inp32(port(0xE007)), 0x00FF);
+    EXPECT_EQ(dll.inp32(port(0xE00E)), 0x00FF);  // past the auxiliary control
     EXPECT_EQ(dll.inp32(port(0x6000)), 0x00FF);  // 0xE000 without its top bit
 }
 
@@ -155,6 +157,30 @@ TEST_F(StandInDll, BusTimesOfTheDefaultBus) {
     EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_WRITE), 290.0);
     EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_BYTE_DATA_READ), 390.0);
     EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_WORD_DATA_READ), 480.0);
+    EXPECT_DOUBLE_EQ(dll.bus_time_us(SIM_BUS_SAMPLE_BLOCK_READ), 840.0);
+}
+
+// FIFO mode at 3200 Hz: full after 10 ms, and from then on every new sample is lost.
+TEST_F(StandInDll, FifoLossesAreCountedOnTheRealClock) {
+    EXPECT_EQ(dll.fifo_dropped(), 0u);
+    auto write_register = [&](uint8_t reg, uint8_t value) {
+        dll.out32(port(0xE004), 0x3A);
+        dll.out32(port(0xE003), reg);
+        dll.out32(port(0xE005), value);
+        dll.out32(port(0xE002), 0x48);
+        const ULONGLONG start = GetTickCount64();
+        while ((dll.inp32(port(0xE000)) & 0x01) && GetTickCount64() - start < BUSY_LIMIT_MS) {
+        }
+        dll.out32(port(0xE000), 0x02);
+    };
+    write_register(0x2C, 0x0F);
+    write_register(0x38, 0x40);
+    write_register(0x2D, 0x08);
+    Sleep(100);
+    EXPECT_EQ(dll.peek(0x39), 32);
+    EXPECT_GT(dll.fifo_dropped(), 100u);
+    dll.reset();
+    EXPECT_EQ(dll.fifo_dropped(), 0u);
 }
 
 TEST_F(StandInDll, ConfigureResetAndPeek) {

@@ -50,7 +50,8 @@ TEST_F(TransactionTiming, ReportedBusTimeFollowsTheSettings) {
     EXPECT_DOUBLE_EQ(sim.bus_time_us(0), BYTE_WRITE_US);
     EXPECT_DOUBLE_EQ(sim.bus_time_us(1), BYTE_READ_US);
     EXPECT_DOUBLE_EQ(sim.bus_time_us(2), WORD_READ_US);
-    EXPECT_DOUBLE_EQ(sim.bus_time_us(3), 0.0);
+    EXPECT_DOUBLE_EQ(sim.bus_time_us(3), 840.0);  // a six-byte block read: 30 + 9 * 6 bit-times
+    EXPECT_DOUBLE_EQ(sim.bus_time_us(4), 0.0);
     EXPECT_DOUBLE_EQ(sim.bus_time_us(-1), 0.0);
     configure("bus_khz=400");
     EXPECT_DOUBLE_EQ(sim.bus_time_us(0), 72.5);

@@ -24,10 +24,9 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
         return name.empty() ? std::string("--bus needs a name") : std::string();
     });
     app.add_flag("--lock,!--no-lock", options.honour_lock, "take turns on the SMBus mutex");
-    CLI::Option *hold =
-        app.add_option("--hold-ms", holdMs, "only hold the mutex this long")
-            ->check(tools::kDecimal)
-            ->check(CLI::Range(0u, kMaxHoldMs).description(""));
+    CLI::Option *hold = app.add_option("--hold-ms", holdMs, "only hold the mutex this long")
+                            ->check(tools::kDecimal)
+                            ->check(CLI::Range(0u, kMaxHoldMs).description(""));
     app.add_flag("--die-holding", options.die_holding, "end the process while holding the mutex");
     app.add_option("--duration", options.duration_s, "seconds of transactions");
     app.add_option("--seed", options.seed, "of the values written; 0 takes the process id")->check(tools::kDecimal);

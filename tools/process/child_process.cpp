@@ -73,7 +73,7 @@ ChildProcess::~ChildProcess() {
 }
 
 std::optional<std::string> ChildProcess::Start(const std::string &executable, const EnvironmentOverrides &overrides,
-                                             const StartOptions &options) {
+                                               const StartOptions &options) {
     if (info_.hProcess != nullptr) {
         return "already started";
     }

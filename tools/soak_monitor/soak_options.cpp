@@ -23,8 +23,8 @@ std::optional<SoakOptions> ParseSoakOptions(int argc, char **argv) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     const CLI::Range count(0ull, kMaxCount);
     app.add_option("--target", options.target)
-        ->transform(CLI::CheckedTransformer(std::map<std::string, SoakTarget>{{"dialog", SoakTarget::Dialog},
-                                                                             {"watch", SoakTarget::Watch}}));
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, SoakTarget>{{"dialog", SoakTarget::Dialog}, {"watch", SoakTarget::Watch}}));
     app.add_option("--format", options.format)
         ->transform(CLI::CheckedTransformer(
             std::map<std::string, WatchFormat>{{"json", WatchFormat::Json}, {"csv", WatchFormat::Csv}}));

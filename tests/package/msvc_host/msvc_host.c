@@ -13,17 +13,17 @@
 typedef void *HANDLE;
 typedef unsigned long DWORD;
 typedef int BOOL;
+#define WINAPI __stdcall
 #define STD_OUTPUT_HANDLE ((DWORD)-11)
-__declspec(dllimport) HANDLE __stdcall GetStdHandle(DWORD which);
-__declspec(dllimport) BOOL __stdcall WriteFile(HANDLE file, const void *data, DWORD size, DWORD *written,
-                                               void *overlapped);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
+__declspec(dllimport) HANDLE WINAPI GetStdHandle(DWORD which);
+__declspec(dllimport) BOOL WINAPI
+    WriteFile(HANDLE file, const void *data, DWORD size, DWORD *written, void *overlapped);
+__declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(unsigned int code);
 
 static HANDLE output;
 static int failures;
 
-static void write_text(const char *text)
-{
+static void write_text(const char *text) {
     DWORD size = 0;
     DWORD written = 0;
     while (text[size] != '\0')
@@ -31,8 +31,7 @@ static void write_text(const char *text)
     WriteFile(output, text, size, &written, 0);
 }
 
-static void check(int ok, const char *what)
-{
+static void check(int ok, const char *what) {
     write_text(ok ? "ok   " : "FAIL ");
     write_text(what);
     write_text("\r\n");
@@ -40,8 +39,7 @@ static void check(int ok, const char *what)
         ++failures;
 }
 
-static void write_count(int count)
-{
+static void write_count(int count) {
     char digits[12];
     int at = (int)sizeof digits - 1;
     digits[at] = '\0';
@@ -52,14 +50,27 @@ static void write_count(int count)
     write_text(digits + at);
 }
 
-void host_main(void)
-{
+#define FIFO_CAPACITY 4
+static int16_t samples[3 * FIFO_CAPACITY];
+
+static int fifo_samples_hold(int32_t count, int16_t x, int16_t y, int16_t z) {
+    int32_t i;
+    for (i = 0; i < count; ++i) {
+        if (samples[3 * i] != x || samples[3 * i + 1] != y || samples[3 * i + 2] != z)
+            return 0;
+    }
+    return 1;
+}
+
+void host_main(void) {
     int32_t major = -1;
     int32_t minor = -1;
     uint8_t value = 0;
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;
+    int32_t count = -1;
+    uint8_t fifo_status = 0;
 
     output = GetStdHandle(STD_OUTPUT_HANDLE);
 
@@ -80,6 +91,18 @@ void host_main(void)
     check(G_Sensor_X_Axis(&x) == GS_OK && x == -300, "G_Sensor_X_Axis");
     check(G_Sensor_Y_Axis(&y) == GS_OK && y == 2, "G_Sensor_Y_Axis");
     check(G_Sensor_Z_Axis(&z) == GS_OK && z == 256, "G_Sensor_Z_Axis");
+    check(G_Sensor_XYZ_Axes(&x, &y, 0) == GS_BAD_ARGUMENT, "G_Sensor_XYZ_Axes refuses a null pointer");
+
+    /* Every sample the FIFO gives is the one measurement the stand-in holds. */
+    count = -1;
+    fifo_status = 0xFF;
+    check(G_Sensor_Read_Fifo(samples, FIFO_CAPACITY, &count, &fifo_status) == GS_OK && count >= 0 &&
+              count <= FIFO_CAPACITY && count <= (fifo_status & 0x3F),
+          "G_Sensor_Read_Fifo");
+    check(fifo_samples_hold(count, -300, 2, 256), "G_Sensor_Read_Fifo's samples");
+    count = -1;
+    check(G_Sensor_Read_Fifo(samples, 0, &count, &fifo_status) == GS_BAD_ARGUMENT && count == -1,
+          "G_Sensor_Read_Fifo refuses a capacity of 0 and writes nothing");
 
     Library_Release();
     check(Library_Initial() == 1, "Library_Initial binds again after Library_Release");

@@ -1,14 +1,16 @@
-// gsensor init, read and write: one library operation each, with arguments already checked.
+// gsensor write: one register, read back if asked.
 #pragma once
 
-#include "Console.h"
-#include "ExitCodes.h"
-#include "SensorBus.h"
+#include "CommandContext.h"
 
 #include <cstdint>
 
-ExitCode RunInit(SensorBus& bus, const Console& console);
-ExitCode RunRead(SensorBus& bus, const Console& console, uint8_t reg);
+namespace CLI {
+class App;
+}
+
+void AddWriteCommand(CLI::App& app, CommandContext& context);
+
 ExitCode RunWrite(SensorBus& bus, const Console& console, uint8_t reg, uint8_t value, bool verify);
 
 // Reads the register back after a write; a different value gives exit 4.

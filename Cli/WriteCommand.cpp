@@ -1,35 +1,40 @@
-#include "RegisterCommands.h"
+#include "WriteCommand.h"
 
 #include "Arguments.h"
+#include "BoundSession.h"
+#include "Labels.h"
 #include "ResultText.h"
-#include "Session.h"
 
 #include "Halvik_Gsensor.h"
 
-ExitCode RunInit(SensorBus& bus, const Console& console)
-{
-    BoundSession session(bus);
-    if (!session.Ready(console))
-        return EXIT_NO_DRIVER;
-    const int32_t result = bus.StartMeasuring();
-    if (result != GS_OK)
-        console.Message("starting measurement (POWER_CTL := 0x08) failed: " + DescribeResult(result));
-    return ExitCodeForResult(result);
-}
+#include <CLI/CLI.hpp>
 
-ExitCode RunRead(SensorBus& bus, const Console& console, uint8_t reg)
+#include <memory>
+#include <string>
+
+namespace {
+
+struct WriteArguments
 {
-    BoundSession session(bus);
-    if (!session.Ready(console))
-        return EXIT_NO_DRIVER;
-    uint8_t value = 0;
-    const int32_t result = bus.Read(reg, value);
-    if (result != GS_OK) {
-        console.Message("reading register " + RegisterLabel(reg) + " failed: " + DescribeResult(result));
-        return ExitCodeForResult(result);
-    }
-    console.out << HexByte(value) << "\n";
-    return EXIT_SUCCESS_CODE;
+    std::string regText;
+    std::string valueText;
+    bool verify = false;
+};
+
+} // namespace
+
+void AddWriteCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<WriteArguments>();
+    CLI::App* command = app.add_subcommand("write", "Write one register");
+    command->add_option("REG", arguments->regText, REG_HELP)->required();
+    command->add_option("VALUE", arguments->valueText, VALUE_HELP)->required();
+    command->add_flag("--verify", arguments->verify, "Read the register back; a different value gives exit 4");
+    command->callback([&context, arguments] {
+        const uint8_t reg = ParseRegisterArgument(arguments->regText, RegisterUse::Write);
+        const uint8_t value = ParseValueArgument(arguments->valueText);
+        context.exitCode = RunWrite(context.bus, context.console, reg, value, arguments->verify);
+    });
 }
 
 ExitCode VerifyWritten(SensorBus& bus, const Console& console, uint8_t reg, uint8_t written)

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "BoundSession.h"
 
 #include "ResultText.h"
 

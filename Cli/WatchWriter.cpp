@@ -1,4 +1,4 @@
-#include "WatchSample.h"
+#include "WatchWriter.h"
 
 #include <nlohmann/json.hpp>
 

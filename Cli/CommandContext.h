@@ -1,0 +1,16 @@
+// What every command reaches the library and the console through, and where the command
+// that ran leaves the program's exit code.
+#pragma once
+
+#include "Console.h"
+#include "ExitCodes.h"
+#include "SensorBus.h"
+#include "StopSignal.h"
+
+struct CommandContext
+{
+    SensorBus& bus;
+    const Console& console;
+    StopSignal& stop;
+    ExitCode exitCode = EXIT_SUCCESS_CODE;
+};

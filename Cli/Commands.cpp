@@ -1,0 +1,34 @@
+#include "Commands.h"
+
+#include "DumpCommand.h"
+#include "InfoCommand.h"
+#include "InitCommand.h"
+#include "LoadCommand.h"
+#include "ReadCommand.h"
+#include "WatchCommand.h"
+#include "WriteCommand.h"
+
+namespace {
+
+using AddCommandFunction = void (*)(CLI::App&, CommandContext&);
+
+// A new command: a file of its own with an Add...Command function, and one line here.
+// clang-format off
+constexpr AddCommandFunction COMMANDS[] = {
+    AddInfoCommand,
+    AddInitCommand,
+    AddReadCommand,
+    AddWriteCommand,
+    AddDumpCommand,
+    AddLoadCommand,
+    AddWatchCommand,
+};
+// clang-format on
+
+} // namespace
+
+void AddCommands(CLI::App& app, CommandContext& context)
+{
+    for (const AddCommandFunction add : COMMANDS)
+        add(app, context);
+}

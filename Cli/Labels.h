@@ -1,0 +1,11 @@
+// How messages and outputs name a register and write a byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// "45 (POWER_CTL)", or "200" for a register outside the map.
+std::string RegisterLabel(uint8_t reg);
+
+// "0x0A".
+std::string HexByte(uint8_t value);
