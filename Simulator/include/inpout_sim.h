@@ -150,6 +150,11 @@
  *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
  *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and
  *                      "EXIT" (process end while loaded). Each line is flushed.
+ *   hang_in_access=N   for tests that kill a process inside a port access: this
+ *                      process's N-th Out32 or Inp32 from now (N >= 1) takes
+ *                      the bus (on a shared bus, its lock word), writes the line
+ *                      "hung in a port access" to standard output and never
+ *                      returns. The process's own, like log=.
  */
 #ifndef HALVIK_INPOUT_SIM_H
 #define HALVIK_INPOUT_SIM_H

@@ -252,10 +252,13 @@ TEST(WatchRun, SamplesFeedTheSharedRulesWithTheirOwnLimitOnSilence) {
         if (at > start + 1500 * kMs && at < start + 3900 * kMs) {
             continue;
         }
-        fields.push_back({0, previous, at, "12"});
+        for (int axis = 0; axis < 3; ++axis) {
+            fields.push_back({axis, previous, at, "12"});
+        }
         previous = at;
     }
     SoakRun run;
+    run.requireEveryState = false;  // two periods
     run.checkFromNs = start;
     run.endNs = start + 6000 * kMs;
     run.fields = fields;
@@ -286,12 +289,13 @@ TEST(WatchRun, OneRefusedAxisRegisterFailsAllThreeAxesOfAReadTogether) {
     }
     const int64_t middle = schedule.period_start_ns(refused) + 1500 * kMs;
     SoakRun run;
+    run.requireEveryState = false;  // one period
     run.checkFromNs = schedule.period_start_ns(refused);
     run.endNs = schedule.period_start_ns(refused + 1);
     run.fields = {{1, middle - 300 * kMs, middle, "?"}};
     run.samples.assign(20, CounterSample{run.endNs, {1 << 20, 10, 0, 0}});
     EXPECT_TRUE(Mentions(Judge(schedule, run).failures, "healthy for it")) << "Y alone reads on";
-    run.axesReadTogether = true;
+    run.refusedAxisFailsSample = true;
     EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
 }
 
