@@ -2,6 +2,7 @@
 // that ran leaves the program's exit code.
 #pragma once
 
+#include "BusLockProbe.h"
 #include "Console.h"
 #include "ExitCodes.h"
 #include "SensorBus.h"
@@ -10,6 +11,7 @@
 struct CommandContext
 {
     SensorBus& bus;
+    BusLockProbe& busLock;
     const Console& console;
     StopSignal& stop;
     ExitCode exitCode = EXIT_SUCCESS_CODE;

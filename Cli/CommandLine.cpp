@@ -16,7 +16,8 @@ constexpr char PROGRAM_NAME[] = "gsensor";
 constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
-    "4 --verify read back a different value; 6 selftest: an axis changed outside its limits.";
+    "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full); "
+    "6 selftest: an axis changed outside its limits.";
 
 std::string OneLine(std::string text)
 {
@@ -75,8 +76,8 @@ std::string WithoutCommandMessage(const CLI::App& app, const std::string& first,
 
 } // namespace
 
-int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Console& console, StopSignal& stop,
-                   const ProgramInfo& program)
+int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
+                   StopSignal& stop, const ProgramInfo& program)
 {
     CLI::App app{
         "Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
@@ -93,10 +94,12 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Cons
         },
         "Print the program's and the library's versions and exit");
 
-    CommandContext context{bus, console, stop};
+    CommandContext context{bus, busLock, console, stop};
     AddCommands(app, context);
+    // After what a command's own footer says, if anything.
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-        command->footer(EXIT_CODES_HELP);
+        command->footer(command->get_footer().empty() ? EXIT_CODES_HELP
+                                                      : command->get_footer() + "\n" + EXIT_CODES_HELP);
 
     // The chosen command runs once the whole line has parsed; its values are checked
     // before it calls the library at all.

@@ -1,6 +1,7 @@
 // The command line: CLI11 parses it, every value is checked, then one command runs.
 #pragma once
 
+#include "BusLockProbe.h"
 #include "Console.h"
 #include "SensorBus.h"
 #include "StopSignal.h"
@@ -14,5 +15,5 @@ struct ProgramInfo
 
 // The exit code of the whole program. Usage errors give 2 with one line on stderr,
 // before anything reaches the library.
-int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, const Console& console, StopSignal& stop,
-                   const ProgramInfo& program);
+int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
+                   StopSignal& stop, const ProgramInfo& program);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "CaptureCommand.h"
 #include "CalibrateCommand.h"
 #include "DumpCommand.h"
 #include "GetCommand.h"
@@ -26,6 +27,7 @@ constexpr AddCommandFunction COMMANDS[] = {
     AddDumpCommand,
     AddLoadCommand,
     AddWatchCommand,
+    AddCaptureCommand,
     AddGetCommand,
     AddSetCommand,
     AddCalibrateCommand,

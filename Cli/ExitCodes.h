@@ -7,5 +7,6 @@ enum ExitCode {
     EXIT_USAGE = 2,          // usage or invalid input; nothing reached the library
     EXIT_NO_DRIVER = 3,      // the port-I/O driver library could not be bound
     EXIT_VERIFY_MISMATCH = 4,
+    EXIT_SAMPLES_LOST = 5, // capture found the FIFO full: samples were lost
     EXIT_SELF_TEST_FAILED = 6, // selftest: an axis changed outside its limits
 };

@@ -26,6 +26,7 @@ struct InfoReport
 {
     LibraryVersion version;
     bool bound = false;
+    BusLockStatus busLock;
     std::optional<uint8_t> devid;
     std::optional<uint8_t> powerCtl;
     std::optional<uint8_t> bwRate;
@@ -35,6 +36,20 @@ struct InfoReport
 std::string VersionText(const LibraryVersion& version)
 {
     return std::to_string(version.major) + "." + std::to_string(version.minor);
+}
+
+std::string BusLockText(const BusLockStatus& status)
+{
+    switch (status.state) {
+    case BusLockState::Available:
+        return status.mutexName + ", can be opened";
+    case BusLockState::OtherObject:
+        return status.mutexName +
+               ", unavailable: another kind of object has that name; transactions run without the lock";
+    case BusLockState::Refused:
+        return status.mutexName + ", unavailable: it exists but may not be opened here; transactions run without the lock";
+    }
+    return status.mutexName;
 }
 
 std::string RateText(double hz)
@@ -55,6 +70,7 @@ std::vector<std::pair<std::string, std::string>> TextFields(const InfoReport& re
     std::vector<std::pair<std::string, std::string>> fields;
     fields.emplace_back("library version", VersionText(report.version));
     fields.emplace_back("driver library", report.bound ? "bound" : "not bound");
+    fields.emplace_back("bus lock", BusLockText(report.busLock));
     if (!report.bound)
         return fields;
     fields.emplace_back("device id",
@@ -80,6 +96,8 @@ nlohmann::ordered_json JsonReport(const InfoReport& report)
     nlohmann::ordered_json json;
     json["library_version"] = VersionText(report.version);
     json["driver_bound"] = report.bound;
+    json["bus_lock_mutex"] = report.busLock.mutexName;
+    json["bus_lock_available"] = report.busLock.state == BusLockState::Available;
     json["device_id"] = report.devid ? nlohmann::ordered_json(HexByte(*report.devid)) : nullptr;
     json["device_present"] = report.devid ? nlohmann::ordered_json(*report.devid == EXPECTED_DEVID) : nullptr;
     json["power_mode"] =
@@ -130,16 +148,18 @@ void AddInfoCommand(CLI::App& app, CommandContext& context)
 {
     auto format = std::make_shared<OutputFormat>(OutputFormat::Text);
     CLI::App* command = app.add_subcommand("info",
-                                           "Library version, driver binding, device id, power mode, "
+                                           "Library version, driver binding, SMBus lock, device id, power mode, "
                                            "output data rate, range and resolution; reads only");
     AddFormatOption(*command, *format);
-    command->callback([&context, format] { context.exitCode = RunInfo(context.bus, context.console, *format); });
+    command->callback(
+        [&context, format] { context.exitCode = RunInfo(context.bus, context.busLock, context.console, *format); });
 }
 
-ExitCode RunInfo(SensorBus& bus, const Console& console, OutputFormat format)
+ExitCode RunInfo(SensorBus& bus, BusLockProbe& busLock, const Console& console, OutputFormat format)
 {
     InfoReport report;
     report.version = bus.Version();
+    report.busLock = busLock.Probe();
     BoundSession session(bus);
     report.bound = session.Ready(console);
 

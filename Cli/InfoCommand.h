@@ -10,4 +10,5 @@ class App;
 
 void AddInfoCommand(CLI::App& app, CommandContext& context);
 
-ExitCode RunInfo(SensorBus& bus, const Console& console, OutputFormat format);
+// The bus lock is looked at whether or not the driver library binds: the library meets it on every operation.
+ExitCode RunInfo(SensorBus& bus, BusLockProbe& busLock, const Console& console, OutputFormat format);

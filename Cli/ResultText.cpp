@@ -21,6 +21,8 @@ std::string DescribeResult(int32_t result)
         return "transaction did not finish";
     case GS_DEVICE_ERROR:
         return "the device or bus reported an error";
+    case GS_BAD_ARGUMENT:
+        return "the library refused the call's arguments";
     default:
         return "unknown library result " + std::to_string(result);
     }

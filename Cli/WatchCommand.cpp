@@ -79,10 +79,19 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
     return true;
 }
 
-WatchSample TakeSample(SensorBus& bus, double tMs, Tally& tally)
+WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
 {
     WatchSample sample;
     sample.tMs = static_cast<int64_t>(std::floor(tMs));
+    if (!perAxis) {
+        // One measurement: a failure leaves the whole sample unknown.
+        int16_t x = 0, y = 0, z = 0;
+        if (bus.ReadXyz(x, y, z) == GS_OK)
+            sample.axes = {x, y, z};
+        else
+            ++tally.failedReads;
+        return sample;
+    }
     const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
     for (size_t i = 0; i < 3; ++i) {
         int16_t raw = 0;
@@ -102,6 +111,7 @@ struct WatchArguments
     std::string durationText;
     std::string unitsText = "raw";
     bool startMeasuring = false;
+    bool perAxis = false;
     std::string plotPath;
     OutputFormat format = OutputFormat::Text;
 };
@@ -117,6 +127,7 @@ WatchOptions CheckedWatchOptions(const WatchArguments& arguments, const CLI::App
         options.durationS = ParseDurationArgument(arguments.durationText);
     options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
     options.startMeasuring = arguments.startMeasuring;
+    options.perAxis = arguments.perAxis;
     if (command.count("--plot") != 0)
         options.plotPath = arguments.plotPath;
     options.format = arguments.format;
@@ -143,6 +154,9 @@ void AddWatchCommand(CLI::App& app, CommandContext& context)
         ->check(CLI::IsMember({"raw", "g"}))
         ->capture_default_str();
     command->add_flag("--init", arguments->startMeasuring, "Start measuring first");
+    command->add_flag("--per-axis", arguments->perAxis,
+                      "Read X, Y and Z with three calls, as the dialog does, in place of one read of all three; "
+                      "a sample may then mix two measurements, and a failed axis leaves the others");
     command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->callback([&context, arguments, command] {
@@ -198,7 +212,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
         const double tMs = elapsedMs();
         if (tMs >= endMs)
             break;
-        const WatchSample sample = TakeSample(bus, tMs, tally);
+        const WatchSample sample = TakeSample(bus, options.perAxis, tMs, tally);
         writer.Sample(sample);
         if (tally.samples == 0)
             tally.firstMs = tMs;

@@ -23,6 +23,8 @@ struct WatchOptions
     std::optional<double> durationS;
     WatchUnits units = WatchUnits::Raw;
     bool startMeasuring = false;
+    // Three axis reads per sample, as the dialog takes them, in place of one read of all three.
+    bool perAxis = false;
     std::optional<std::string> plotPath;
     OutputFormat format = OutputFormat::Text;
 };

@@ -2,36 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstdio>
 
 namespace {
 constexpr char AXIS_NAMES[3][2] = {"x", "y", "z"};
-constexpr double G_DECIMALS_SCALE = 1000.0;
 } // namespace
 
 double WatchWriter::Value(int16_t raw) const
 {
-    if (units_ == WatchUnits::Raw)
-        return raw;
-    return std::round(format_.ToG(raw) * G_DECIMALS_SCALE) / G_DECIMALS_SCALE;
+    return units_.Value(raw);
 }
 
 std::string WatchWriter::ValueText(const std::optional<int16_t>& raw, const char* failed) const
 {
-    if (!raw)
-        return failed;
-    char text[32];
-    if (units_ == WatchUnits::Raw)
-        (void)std::snprintf(text, sizeof text, "%d", static_cast<int>(*raw));
-    else
-        (void)std::snprintf(text, sizeof text, "%.3f", Value(*raw));
-    return text;
+    return raw ? units_.Text(*raw) : failed;
 }
 
 void WatchWriter::Header()
 {
-    const char* unit = units_ == WatchUnits::G ? " (g)" : "";
+    const char* unit = units_.HeadingSuffix();
     switch (outputFormat_) {
     case OutputFormat::Text: {
         char line[96];
@@ -71,7 +60,7 @@ void WatchWriter::Sample(const WatchSample& sample)
             const auto& raw = sample.axes[axis];
             if (!raw)
                 line[AXIS_NAMES[axis]] = nullptr;
-            else if (units_ == WatchUnits::Raw)
+            else if (units_.Units() == WatchUnits::Raw)
                 line[AXIS_NAMES[axis]] = *raw;
             else
                 line[AXIS_NAMES[axis]] = Value(*raw);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "OutputFormat.h"
+#include "SampleUnits.h"
 #include "SensorFormat.h"
 #include "WatchSample.h"
 
@@ -10,14 +11,12 @@
 #include <ostream>
 #include <string>
 
-enum class WatchUnits { Raw, G };
-
 class WatchWriter
 {
 public:
     // `format` is used only for g; raw samples are written as the library returns them.
     WatchWriter(std::ostream& out, OutputFormat outputFormat, WatchUnits units, DataFormat format)
-        : out_(out), outputFormat_(outputFormat), units_(units), format_(format)
+        : out_(out), outputFormat_(outputFormat), units_(units, format)
     {
     }
 
@@ -33,6 +32,5 @@ private:
 
     std::ostream& out_;
     OutputFormat outputFormat_;
-    WatchUnits units_;
-    DataFormat format_;
+    SampleUnits units_;
 };

@@ -3,6 +3,7 @@
 #include "ConsoleInterrupt.h"
 #include "Halvik_Gsensor_version.h"
 #include "LibrarySensorBus.h"
+#include "MutexBusLockProbe.h"
 #include "StopSignal.h"
 
 #include <iostream>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     StopSignal stop;
     StopOnConsoleInterrupt(stop);
     LibrarySensorBus bus;
+    MutexBusLockProbe busLock;
     const Console console{std::cout, std::cerr};
-    return RunCommandLine(argc, argv, bus, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
+    return RunCommandLine(argc, argv, bus, busLock, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
 }

@@ -28,12 +28,29 @@ int64_t ChaosSchedule::period_index(int64_t now_ns) const {
     return (now_ns % period_ns_ < 0) ? index - 1 : index;
 }
 
+// Each block of CHAOS_STATE_COUNT periods holds every state once, in an order
+// the seed and the block decide, so any run of 2 x CHAOS_STATE_COUNT - 1
+// periods meets every state, whichever period it starts in.
 ChaosPeriod ChaosSchedule::period(int64_t index) const {
-    const uint64_t bits = mix(mix(seed_) ^ static_cast<uint64_t>(index));
+    const int64_t block = (index >= 0 ? index : index - (CHAOS_STATE_COUNT - 1)) / CHAOS_STATE_COUNT;
+    const int64_t slot = index - block * CHAOS_STATE_COUNT;
+    uint64_t order_bits = mix(mix(seed_) ^ static_cast<uint64_t>(block));
+    int order[CHAOS_STATE_COUNT];
+    for (int i = 0; i < CHAOS_STATE_COUNT; ++i) {
+        order[i] = i;
+    }
+    for (int i = CHAOS_STATE_COUNT - 1; i > 0; --i) {  // Fisher-Yates
+        const auto j = static_cast<int>(order_bits % static_cast<uint64_t>(i + 1));
+        order_bits /= static_cast<uint64_t>(i + 1);
+        const int kept = order[i];
+        order[i] = order[j];
+        order[j] = kept;
+    }
     ChaosPeriod result;
     result.index = index;
-    result.state = static_cast<ChaosState>(bits % CHAOS_STATE_COUNT);
+    result.state = static_cast<ChaosState>(order[slot]);
     if (result.state == ChaosState::AxisRefused) {
+        const uint64_t bits = mix(mix(seed_) ^ static_cast<uint64_t>(index));
         result.refused_register = AXIS_FIRST_REGISTERS[(bits >> 32) % 3];
     }
     return result;

@@ -1,5 +1,7 @@
 // A reproducible fault schedule for soak runs: time is cut into periods of one
 // length, and the seed alone decides which fault, if any, holds in each period.
+// Every state comes once in each aligned block of CHAOS_STATE_COUNT periods, so
+// a run of 2 x CHAOS_STATE_COUNT - 1 periods meets them all.
 //
 // Periods are numbered from the origin of the performance counter, which every
 // process on the machine shares, so a program watching a soak computes the same

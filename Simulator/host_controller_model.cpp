@@ -241,10 +241,14 @@ void HostControllerModel::run(Transaction transaction, int64_t first_step_ns) {
     catch_up();  // a zero bus time finishes within the start write
 }
 
-void HostControllerModel::complete(Transaction& transaction, int64_t end_ns) {
+void HostControllerModel::count_ended() {
     ++ended_transactions_;
     // The other master waits until the driver has taken this outcome in.
     hold_pending_ = settings_.bus_held && ended_transactions_ == settings_.bus_held->after_transactions;
+}
+
+void HostControllerModel::complete(Transaction& transaction, int64_t end_ns) {
+    count_ended();
     const Faults faults = faults_at(end_ns);
     const uint8_t error = address_phase_error(faults, transaction.address >> 1, transaction.command, 1);
     if (error != 0) {
@@ -297,8 +301,7 @@ void HostControllerModel::block_step(int64_t now_ns) {
 void HostControllerModel::finish_block_read(uint8_t outcome, int64_t now_ns) {
     const Transaction finished = *running_;
     running_.reset();
-    ++ended_transactions_;
-    hold_pending_ = settings_.bus_held && ended_transactions_ == settings_.bus_held->after_transactions;
+    count_ended();
     flags_ |= outcome;
     end(finished, now_ns);
 }

@@ -89,6 +89,8 @@ private:
     // A transaction of this kind from the ports as they stand now.
     Transaction load_transaction(TransactionKind kind, uint8_t first_register) const;
     void run(Transaction transaction, int64_t first_step_ns);
+    // A transaction has ended with an outcome for the driver to take in.
+    void count_ended();
     // Acts on the device as the bus would have at `end_ns`, and sets the outcome flags.
     void complete(Transaction& transaction, int64_t end_ns);
     // Takes the running block read one step on, the step due at `now_ns`.

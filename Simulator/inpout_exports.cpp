@@ -16,10 +16,23 @@ constexpr char SETTINGS_VARIABLE[] = "HALVIK_INPOUT_SIM";
 
 // Built on first use and never destroyed, so it outlives the CRT's static
 // destructors that run around DLL_PROCESS_DETACH.
+// hang_in_access: a test kills the process once it has read this line.
+[[noreturn]] void hang_in_port_access() {
+    static const char LINE[] = "hung in a port access\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), LINE, sizeof LINE - 1, &written, nullptr);
+    for (;;) {
+        Sleep(INFINITE);
+    }
+}
+
 halvik::sim::PortIoSimulator& simulator() {
     static const halvik::sim::QpcClock* const clock = new halvik::sim::QpcClock();
-    static halvik::sim::PortIoSimulator* const instance =
-        new halvik::sim::PortIoSimulator(*clock, halvik::sim::open_file_log_sink);
+    static halvik::sim::PortIoSimulator* const instance = [] {
+        auto* created = new halvik::sim::PortIoSimulator(*clock, halvik::sim::open_file_log_sink);
+        created->set_hang_action(hang_in_port_access);
+        return created;
+    }();
     return *instance;
 }
 

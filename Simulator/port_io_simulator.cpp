@@ -52,6 +52,7 @@ bool PortIoSimulator::is_driver_open() {
 void PortIoSimulator::write_port(uint16_t port, uint8_t value) {
     log_.port_write(port, value);
     BusAccess access(*this);
+    count_access();
     if (in_host_block(port) && !settings_.driver_closed) {
         host_.write(static_cast<uint8_t>(port - SMB_BASE), value);
     }
@@ -61,6 +62,7 @@ uint8_t PortIoSimulator::read_port(uint16_t port) {
     uint8_t value = FLOATING_BUS_VALUE;
     {
         BusAccess access(*this);
+        count_access();
         if (in_host_block(port) && !settings_.driver_closed) {
             value = host_.read(static_cast<uint8_t>(port - SMB_BASE));
         }
@@ -83,6 +85,9 @@ bool PortIoSimulator::configure(std::string_view text) {
     }
     if (change->bus_name && !join_bus(*change->bus_name)) {
         return false;
+    }
+    if (change->hang_in_access) {
+        accesses_until_hang_ = change->hang_in_access;
     }
     {
         BusAccess access(*this);
@@ -150,6 +155,16 @@ void PortIoSimulator::note_unload() {
 void PortIoSimulator::note_process_exit() {
     log_.event("EXIT");
     log_.close();
+}
+
+void PortIoSimulator::count_access() {
+    if (!accesses_until_hang_ || --*accesses_until_hang_ != 0) {
+        return;
+    }
+    accesses_until_hang_.reset();
+    if (hang_) {
+        hang_();
+    }
 }
 
 bool PortIoSimulator::in_host_block(uint16_t port) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ namespace halvik::sim {
 
 // Opens the destination of `log=PATH`; null when it cannot.
 using LogOpener = std::function<std::unique_ptr<LogSink>(const std::string& path)>;
+// What `hang_in_access=N` does in the port access it names, under the bus's
+// lock word: the stand-in DLL announces it and never returns.
+using HangAction = std::function<void()>;
 
 class PortIoSimulator {
 public:
@@ -49,6 +53,9 @@ public:
     // Samples the accelerometer's FIFO has lost since power-on.
     uint32_t fifo_dropped();
 
+    // Without one, `hang_in_access` passes unnoticed.
+    void set_hang_action(HangAction hang) { hang_ = std::move(hang); }
+
     // Life events of the DLL, recorded in the log.
     void note_load();
     void note_unload();
@@ -70,6 +77,8 @@ private:
     };
 
     static bool in_host_block(uint16_t port);
+    // Counts a port access down to the one `hang_in_access` names; only inside a BusAccess.
+    void count_access();
     void power_on();
     bool join_bus(const std::string& name);
     void load_bus_state();
@@ -85,6 +94,8 @@ private:
     std::unique_ptr<SharedBus> bus_;
     uint32_t settings_generation_ = 0;  // of the bus's settings this process holds
     bool settings_changed_ = false;     // here, since they were loaded from the bus
+    HangAction hang_;
+    std::optional<uint32_t> accesses_until_hang_;  // this process's own, like its log
 };
 
 }  // namespace halvik::sim

@@ -279,6 +279,14 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
         change.bus_held = parse_bus_hold(*value);
         return change.bus_held.has_value();
     }
+    if (name == "hang_in_access") {
+        const auto count = parse_unsigned(*value, std::numeric_limits<uint32_t>::max());
+        if (!count || *count == 0) {
+            return false;
+        }
+        change.hang_in_access = static_cast<uint32_t>(*count);
+        return true;
+    }
     if (name == "log") {
         if (value->empty()) {
             return false;

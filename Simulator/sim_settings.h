@@ -76,6 +76,7 @@ struct SettingsChange {
     uint8_t stale_status = 0;  // host status flags to raise
     std::optional<std::string> log_path;
     std::optional<std::string> bus_name;  // the shared bus to join
+    std::optional<uint32_t> hang_in_access;  // this process's N-th port access from now never returns
     std::optional<ChaosSchedule> chaos;
     std::optional<BusHold> bus_held;
 };

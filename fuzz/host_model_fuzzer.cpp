@@ -17,7 +17,15 @@
 //   a kill part-way shows failed alone and moves nothing; a kill with nothing
 //   running raises no flag;
 // - chaos= and bus_held= may be set part-way: busy then also shows through a
-//   stuck-busy period and while another master holds the bus.
+//   stuck-busy period and while another master holds the bus;
+// - an I2C block read, driven byte by byte, gives the bytes of the sample that
+//   stood at its start, each with BYTE_DONE; it fails whole at the address
+//   phase when any register of a sample's six is refused, on a bus error or
+//   with no device; no_done suppresses only its final done flag;
+// - the FIFO never holds more than 32 entries (FIFO_STATUS at most 33: one
+//   more in the output registers), gives up its oldest entry only when a read
+//   transaction ends (or is killed), and a block read of the data registers
+//   from a FIFO with entries does pop one then.
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -35,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -72,6 +81,13 @@ constexpr uint8_t ACCELEROMETER = 0x1D;
 constexpr uint8_t EEPROM = 0x50;
 constexpr uint8_t PROTOCOL_MASK = 0x1C;
 constexpr uint8_t I2C_BLOCK_READ = 0x18;
+constexpr uint8_t LAST_BYTE = 0x20;
+constexpr uint8_t BYTE_DONE = 0x80;
+constexpr uint8_t BLOCK_DATA = 7;
+constexpr uint8_t AUX_CONTROL = 13;
+constexpr uint8_t E32B = 0x02;
+constexpr uint8_t REG_FIFO_CTL = 0x38;
+constexpr uint8_t REG_FIFO_STATUS = 0x39;
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
 
@@ -253,6 +269,89 @@ bool Run_Transaction(FuzzedDataProvider& input, Models& m)
     return true;
 }
 
+// The FIFO's oldest sample, or -1 when it is empty.
+int64_t Oldest(const AccelerometerModel& device)
+{
+    return device.state().fifo.empty() ? -1 : device.state().fifo.oldest().index;
+}
+
+// One I2C block read driven as the library drives it, each step given its bus
+// time: from the accelerometer (or a slave nobody answers), LAST_BYTE written
+// before the byte before the last is taken. False when the host was busy.
+bool Run_Block_Read(FuzzedDataProvider& input, Models& m)
+{
+    const bool nobody = input.ConsumeIntegralInRange<int>(0, 7) == 0;
+    const uint8_t first = input.ConsumeBool() ? REG_DATAX0 : input.ConsumeIntegralInRange<uint8_t>(0, 63);
+    const int length = input.ConsumeIntegralInRange<int>(1, 6);
+    const bool buffer_on = input.ConsumeIntegralInRange<int>(0, 15) == 0;
+
+    m.host.write(STATUS, FLAGS | BYTE_DONE);
+    if (m.host.read(STATUS) & BUSY)
+        return false;
+    m.host.write(AUX_CONTROL, buffer_on ? E32B : 0);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < length; ++i)
+        expected.push_back(first + i < 64 ? m.device.read(first + i, m.clock.now) : 0);
+    const bool reads_data = first <= REG_DATAX0 + 5 && first + length > REG_DATAX0;
+    const bool fifo_mode = (m.device.read(REG_FIFO_CTL, m.clock.now) & 0xC0) != 0;
+    const halvik::sim::BlockReadTiming timing = halvik::sim::block_read_timing(m.settings);
+    const int64_t start = m.clock.now;
+    // The entry the read latches at its start, if any, is the one it pops at its end.
+    const int64_t oldest_at_start = Oldest(m.device);
+    const bool fifo_full_at_start = m.device.state().fifo.full();
+    m.host.write(ADDRESS, static_cast<uint8_t>((nobody ? 0x22 : ACCELEROMETER) << 1));
+    m.host.write(DATA1, first);
+    m.host.write(CONTROL, static_cast<uint8_t>(START | I2C_BLOCK_READ | (length == 1 ? LAST_BYTE : 0)));
+    if (buffer_on) {
+        const uint8_t status = m.host.read(STATUS);
+        Check((status & (BUSY | FLAGS | BYTE_DONE)) == FAILED || Faults_At(m.settings, m.clock.now).stuck_busy,
+              "a block read with the 32-byte buffer on did not fail at once");
+        return true;
+    }
+    if (m.settings.never_finish)
+        return true;  // the block read's steps are its own; a raw kill ends it
+
+    m.clock.now += timing.address_phase_ns;
+    const Faults_Now faults = Faults_At(m.settings, start + timing.address_phase_ns);
+    bool refused = false;
+    for (int reg = first; reg < first + 6; ++reg)
+        refused |= (reg < 256 && m.settings.nacked_commands.test(static_cast<size_t>(reg))) ||
+                   (faults.refused_register != 0 && faults.refused_register == reg);
+    const uint8_t error = faults.bus_error ? BUS_ERROR : faults.no_device || nobody || refused ? DEVICE_ERROR : 0;
+    if (error != 0) {
+        const uint8_t status = m.host.read(STATUS);
+        Check((status & (FLAGS | BYTE_DONE)) == error,
+              "a block read refused at its address phase ended with other flags than its fault's");
+        return true;
+    }
+    for (int i = 0; i < length; ++i) {
+        m.clock.now += timing.byte_ns;
+        const uint8_t status = m.host.read(STATUS);
+        Check((status & (BYTE_DONE | FLAGS)) == BYTE_DONE, "a byte of a block read without BYTE_DONE alone");
+        // The data registers come from the sample latched at the start; status
+        // registers such as INT_SOURCE and FIFO_STATUS are read as they stand.
+        const int reg = first + i;
+        const bool steady = (reg >= REG_DATAX0 && reg < REG_DATAX0 + 6) || Plain_Register(reg);
+        Check(!steady || m.host.read(BLOCK_DATA) == expected[static_cast<size_t>(i)],
+              "a block read gave other bytes than the sample that stood at its start");
+        if (!fifo_full_at_start && !m.device.state().fifo.full())
+            Check(Oldest(m.device) == oldest_at_start || oldest_at_start == -1,
+                  "the FIFO gave up an entry before the block read ended");
+        if (i + 2 == length)
+            m.host.write(CONTROL, static_cast<uint8_t>(I2C_BLOCK_READ | LAST_BYTE));
+        m.host.write(STATUS, BYTE_DONE);
+    }
+    m.clock.now += timing.stop_ns;
+    const uint8_t status = m.host.read(STATUS);
+    const bool no_done = Faults_At(m.settings, m.clock.now).no_done;
+    Check((status & (BYTE_DONE | FLAGS)) == (no_done ? 0 : DONE),
+          "a block read ended with other flags than done, or none under no_done");
+    Check((status & BUSY) == 0 || Faults_At(m.settings, m.clock.now).stuck_busy, "busy after a block read's stop");
+    if (reads_data && fifo_mode && oldest_at_start != -1)
+        Check(Oldest(m.device) != oldest_at_start, "a block read of the data registers popped no FIFO entry");
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -284,9 +383,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HostControllerModel host(clock, settings, device, eeprom);
     host.power_on();
     if (faults & 0x80) {
-        // Measuring already, at a rate and format of the input's choosing.
+        // Measuring already, at a rate, format and FIFO mode of the input's choosing.
         device.write(REG_BW_RATE, input.ConsumeIntegral<uint8_t>(), clock.now);
         device.write(REG_DATA_FORMAT, input.ConsumeIntegral<uint8_t>(), clock.now);
+        device.write(REG_FIFO_CTL, input.ConsumeIntegral<uint8_t>(), clock.now);
         device.write(REG_POWER_CTL, MEASURE, clock.now);
     }
 
@@ -299,7 +399,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto held = [&] { return last_clear && clock.now - *last_clear < longest_hold_ns; };
     bool last_start_block = false;
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange<int>(0, 7)) {
+        const uint32_t ended_before = host.state().ended_transactions;
+        const uint8_t flags_before = host.read(STATUS);
+        const int fifo_before = device.state().fifo.size();
+        bool killed = false;
+        switch (input.ConsumeIntegralInRange<int>(0, 8)) {
         case 0: {  // a port write; control writes are checked
             const uint8_t offset = input.ConsumeIntegralInRange<uint8_t>(0, 7);
             const uint8_t value = input.ConsumeIntegral<uint8_t>();
@@ -309,6 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 host.write(offset, value);
                 break;
             }
+            killed = (value & KILL) != 0;
             const Snapshot before = Take(host, device, eeprom, clock.now);
             const bool refused_start = (value & START) != 0 && (value & KILL) == 0 &&
                                        (before.ports[STATUS] & (BUSY | DEVICE_ERROR)) != 0;
@@ -353,8 +458,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 5:
             last_clear = clock.now;  // the transaction starts by clearing the flags
+            killed = true;           // it may kill what it started
             if (Run_Transaction(input, models))
                 last_start.reset();  // it ended what it started
+            break;
+        case 8:
+            last_clear = clock.now;
+            if (Run_Block_Read(input, models)) {
+                last_start = clock.now;  // under never_finish or stuck busy it may still run
+                last_start_block = true;
+            }
             break;
         case 6:  // faults switching every few milliseconds from here on
             settings.chaos = ChaosSchedule(input.ConsumeIntegral<uint16_t>(), input.ConsumeIntegralInRange<uint32_t>(1, 64));
@@ -367,6 +480,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Check(device.read(0x00, clock.now) == 0xE5, "DEVID changed");
         Check_Samples(device, clock.now);
+        Check(device.state().fifo.size() <= 32 && (device.read(REG_FIFO_STATUS, clock.now) & 0x3F) <= 33,
+              "the FIFO holds more than 32 entries");
+        const bool ended = host.state().ended_transactions != ended_before ||
+                           (killed && (flags_before & FAILED) == 0 && (host.read(STATUS) & FAILED) != 0);
+        Check(device.state().fifo.size() >= fifo_before || ended || killed,
+              "the FIFO gave up an entry with no transaction ending");
     }
     return 0;
 }

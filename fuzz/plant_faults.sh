@@ -23,6 +23,8 @@ done_timeout_reported_as_success|bus_operations_fuzzer|DLL_source/smbus_host.cpp
 transfer_limit_is_idle_limit|bus_operations_fuzzer|DLL_source/smbus_host.cpp|Wait_Host_Idle(host, BUS_XFER_TIMEOUT_MS, status)|Wait_Host_Idle(host, BUS_IDLE_TIMEOUT_MS, status)
 settings_number_overflows_before_bound|sim_settings_fuzzer|Simulator/sim_settings.cpp|        value = value * base + digit;\n        if (value > max) {\n            return std::nullopt;\n        }\n    }\n    return value;|        value = value * base + digit;\n    }\n    if (value > max) {\n        return std::nullopt;\n    }\n    return value;
 done_despite_no_done|host_model_fuzzer|Simulator/host_controller_model.cpp|    if (!faults.no_done) {|    if (true) {
+last_byte_one_byte_late|bus_operations_fuzzer|DLL_source/smbus_block_read.cpp|        if (i + 1 == length)|        if (i == length)
+byte_done_kept_after_kill|bus_operations_fuzzer|DLL_source/smbus_block_read.cpp|host.Write_Port(SMB_STATUS, SMB_STATUS_BLOCK_FLAGS);|host.Write_Port(SMB_STATUS, SMB_STATUS_OUTCOME);
 EOF
 )
 

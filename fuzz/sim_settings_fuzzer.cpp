@@ -206,6 +206,10 @@ bool Item_Well_Formed(const Item& item)
         const std::optional<uint64_t> after = Number(value.substr(0, colon), 0xFFFFFFFFu);
         return after && *after != 0 && fault_ms(value.substr(colon + 1));
     }
+    if (item.name == "hang_in_access") {
+        const std::optional<uint64_t> count = Number(value, 0xFFFFFFFFu);
+        return count && *count != 0;
+    }
     if (item.name == "log")
         return !value.empty();
     return false;
@@ -264,6 +268,7 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
     std::optional<uint64_t> bus_us, bus_khz;
     std::optional<std::string_view> log, bus;
     std::optional<std::pair<uint64_t, uint64_t>> chaos, bus_held;
+    std::optional<uint64_t> hang_in_access;
     for (const Item& item : items) {
         const std::string_view value = item.value.value_or("");
         for (const auto& [name, member] : FLAG_MEMBERS) {
@@ -289,6 +294,8 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
             bus_khz = Number(value, 100000);
         else if (item.name == "log")
             log = value;
+        else if (item.name == "hang_in_access")
+            hang_in_access = Number(value, 0xFFFFFFFFu);
         else if (item.name == "bus")
             bus = value;
         else if (item.name == "chaos") {
@@ -324,6 +331,9 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
               (!bus_held || (parsed.bus_held->after_transactions == bus_held->first &&
                              parsed.bus_held->ms == bus_held->second)),
           "bus_held parsed other than given");
+    Check(parsed.hang_in_access.has_value() == hang_in_access.has_value() &&
+              (!hang_in_access || *parsed.hang_in_access == *hang_in_access),
+          "hang_in_access parsed other than given");
 }
 
 // ---- What the stand-in does, as far as a driver can see it.
@@ -331,10 +341,11 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
 struct Observed {
     std::vector<uint8_t> bytes;
     std::array<double, 3> bus_time_us{};
+    std::vector<size_t> hangs;  // after how many of the probe's bytes a port access would have hung
 
     bool operator==(const Observed& other) const
     {
-        return bytes == other.bytes && bus_time_us == other.bus_time_us;
+        return bytes == other.bytes && bus_time_us == other.bus_time_us && hangs == other.hangs;
     }
 };
 
@@ -342,6 +353,7 @@ Observed Probe(PortIoSimulator& sim, Fake_Clock& clock)
 {
     constexpr uint16_t BASE = 0xE000;
     Observed seen;
+    sim.set_hang_action([&seen] { seen.hangs.push_back(seen.bytes.size()); });
     for (int32_t kind = 0; kind < 3; ++kind)
         seen.bus_time_us[static_cast<size_t>(kind)] = sim.bus_time_us(kind);
     seen.bytes.push_back(sim.is_driver_open() ? 1 : 0);

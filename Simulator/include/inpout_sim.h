@@ -10,8 +10,9 @@
  * at offsets 0, 2, 3, 4, 5, 6, 7 and 13; the other offsets up to 13 read 0)
  * with two devices: the accelerometer at slave 0x1D and a 256-byte EEPROM at
  * slave 0x50 (byte-data and word-data reads and writes and block reads, taking
- * effect at once, wrapping from its last byte to its first; its power-on content is a fixed pattern in which every offset holds a
- * different value). The address byte of a transaction selects the device. A
+ * effect at once, wrapping from its last byte to its first; its power-on
+ * content is a fixed pattern in which every offset holds a different value).
+ * The address byte of a transaction selects the device. A
  * started byte-data or word-data transaction keeps the host busy for its bus
  * time (byte-data write 29, byte-data read 39, word-data read 48 bit-times at
  * 100 kHz by default), then sets done, or device error when no device answers
@@ -94,7 +95,11 @@
  *   bus_error          every transaction ends with bus error; a block read at
  *                      the end of its address phase.
  *   stale_status=V     the status flags of V (bits 1 to 4) are set now.
- *   register=R:V       register R always reads V; writes to it are ignored. Repeatable.
+ *   register=R:V       register R always reads V; writes to it are ignored.
+ *                      Measuring, the output rate and the FIFO's mode follow
+ *                      the device's own POWER_CTL, BW_RATE and FIFO_CTL; the
+ *                      samples follow a pinned DATA_FORMAT or OFSX..OFSZ.
+ *                      Repeatable.
  *   axes=X,Y,Z         the data registers hold these fixed signed samples: each
  *                      the right-justified count at the current DATA_FORMAT. With
  *                      its justify bit set (0x04) the registers hold the count
@@ -145,6 +150,11 @@
  *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
  *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and
  *                      "EXIT" (process end while loaded). Each line is flushed.
+ *   hang_in_access=N   for tests that kill a process inside a port access: this
+ *                      process's N-th Out32 or Inp32 from now (N >= 1) takes
+ *                      the bus (on a shared bus, its lock word), writes the line
+ *                      "hung in a port access" to standard output and never
+ *                      returns. The process's own, like log=.
  */
 #ifndef HALVIK_INPOUT_SIM_H
 #define HALVIK_INPOUT_SIM_H

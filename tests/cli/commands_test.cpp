@@ -23,6 +23,7 @@ TEST(Info, TextOnThePowerOnDevice)
     ASSERT_TRUE(run.finished) << run.error;
     EXPECT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_THAT(run.OutLines(), ElementsAre("library version:  1.0", "driver library:   bound",
+                                            "bus lock:         Global\\Access_SMBUS.HTP.Method, can be opened",
                                             "device id:        0xE5 (device present)", "power mode:       standby",
                                             "output data rate: 100 Hz", "range:            +/-2 g",
                                             "resolution:       10 bits", "justify:          right"));
@@ -53,9 +54,9 @@ TEST(Info, CsvHeaderAndOneRow)
     const RunResult run = RunGsensor({"info", "--format", "csv"}, "register=0x2C:0x06;register=0x31:0x05");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_THAT(run.OutLines(),
-                ElementsAre("library_version,driver_bound,device_id,device_present,power_mode,output_data_rate_hz,"
-                            "range_g,full_resolution,resolution_bits,justify",
-                            "1.0,true,0xE5,true,standby,6.25,4,false,10,left"));
+                ElementsAre("library_version,driver_bound,bus_lock_mutex,bus_lock_available,device_id,device_present,"
+                            "power_mode,output_data_rate_hz,range_g,full_resolution,resolution_bits,justify",
+                            "1.0,true,Global\\Access_SMBUS.HTP.Method,true,0xE5,true,standby,6.25,4,false,10,left"));
 }
 
 TEST(Info, UnexpectedDeviceIdIsExit1)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl+C under Wine: SIGINT sent to the Unix process that runs gsensor.exe reaches the
 # program's console control handler, so watch ends normally: its summary on stderr,
-# exit code as for --count. Also while it waits for a far-off sample.
+# exit code as for --count. Also while it waits for a far-off sample. capture ends the
+# same way and puts back the registers it changed.
 #   interrupt_test.sh WINE_RUN TEST_FOLDER
 set -uo pipefail
 # Job control, so the background program does not start with SIGINT ignored.
@@ -71,9 +72,66 @@ interrupt_watch() {
     echo "$name: SIGINT after $samples samples, exit $code, '$summary'"
 }
 
+# The byte-data writes to the accelerometer in a stand-in's port log, as "2D=08".
+register_writes() {
+    tr -d '\r' <"$1" | awk '
+        $1 == "W" && $2 == "E004" { address = $3 }
+        $1 == "W" && $2 == "E003" { command = $3 }
+        $1 == "W" && $2 == "E005" { data = $3 }
+        $1 == "W" && $2 == "E002" && $3 == "48" && address == "3A" { print command "=" data }'
+}
+
+# capture stopped by Ctrl+C while it waits for the FIFO to fill: it ends normally, its
+# summary counting what it printed, and BW_RATE, FIFO_CTL and POWER_CTL go back as they were.
+interrupt_capture() {
+    local out="$work/capture.out" err="$work/capture.err" log="$work/capture.log"
+    HALVIK_INPOUT_SIM="sequence;log=Z:$log" "$wine_run" gsensor.exe capture --rate 100 --format csv >"$out" 2>"$err" &
+    local pid=$!
+    for _ in $(seq 900); do
+        [ "$(line_count "$out")" -ge 20 ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ "$(line_count "$out")" -lt 20 ]; then
+        fail "capture: no samples within 90 s: $(cat "$err")"
+        kill -KILL "$pid" 2>/dev/null
+        return
+    fi
+    kill -INT "$pid"
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "capture: still running 30 s after SIGINT"
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        return
+    fi
+    wait "$pid"
+    local code=$?
+    local samples=$(($(line_count "$out") - 1))
+    local summary
+    summary="$(tail -n 1 "$err" | tr -d '\r')"
+    if ! [[ "$summary" =~ ^gsensor:\ ([0-9]+)\ samples,\ nominal\ 100\ Hz,.*\ ([0-9]+)\ overruns$ ]]; then
+        fail "capture: no summary on stderr after SIGINT: '$summary'"
+    else
+        [ "${BASH_REMATCH[1]}" -eq "$samples" ] || fail "capture: summary counts ${BASH_REMATCH[1]} samples, stdout has $samples"
+        local want=0
+        [ "${BASH_REMATCH[2]}" -eq 0 ] || want=5
+        [ "$code" -eq "$want" ] || fail "capture: exit code $code after SIGINT with ${BASH_REMATCH[2]} overruns"
+    fi
+    local restored
+    restored="$(register_writes "$log" | tail -n 4 | tr '\n' ' ')"
+    [ "$restored" = "38=00 2C=0A 38=00 2D=00 " ] || fail "capture: last writes '$restored', not the registers as found"
+    echo "capture: SIGINT after $samples samples, exit $code, '$summary', last writes $restored"
+}
+
 interrupt_watch fast 50 3
 # A sample due in a minute: the stop must cut the wait short.
 interrupt_watch waiting 60000 2
+interrupt_capture
 
 [ "$failures" -eq 0 ] || exit 1
 echo "OK"

@@ -62,7 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"watch", "--duration", "0"}, "--duration"}, BadInput{{"watch", "--duration", "1.x"}, "--duration"},
         BadInput{{"watch", "--units", "mg"}, "--units"},
         BadInput{{"watch", "--plot", "Z:\\no\\such\\folder\\plot.svg", "--count", "1"}, "--plot"},
-        BadInput{{"load"}, "FILE"}, BadInput{{"load", "C:\\no\\such\\file.json"}, "FILE"}));
+        BadInput{{"load"}, "FILE"}, BadInput{{"load", "C:\\no\\such\\file.json"}, "FILE"},
+        BadInput{{"capture"}, "--rate"}, BadInput{{"capture", "--rate", "1600"}, "1190 samples/s"},
+        BadInput{{"capture", "--rate", "3200"}, "1190 samples/s"}, BadInput{{"capture", "--rate", "500"}, "'500'"},
+        BadInput{{"capture", "--rate", "fast"}, "'fast'"}, BadInput{{"capture", "--rate", "800", "--count", "0"}, "--count"},
+        BadInput{{"capture", "--rate", "800", "--count", "5", "--duration", "1"}, "--duration"},
+        BadInput{{"capture", "--rate", "800", "--units", "mg"}, "--units"},
+        BadInput{{"capture", "--rate", "800", "--plot", "Z:\\no\\such\\folder\\plot.svg"}, "--plot"}));
 
 TEST(DriverBinding, ClosedDriverIsExit3WithWhereItIsLookedFor)
 {

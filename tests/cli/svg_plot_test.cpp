@@ -139,13 +139,25 @@ TEST(SvgPlot, InGAndWithAFailedAxis)
 {
     TempFile plot(".svg");
     const RunResult run = RunGsensor(
-        {"watch", "--count", "7", "--interval", "0", "--units", "g", "--plot", plot.Path()}, "axes=10,20,30;nack_register=0x36");
+        {"watch", "--count", "7", "--interval", "0", "--units", "g", "--per-axis", "--plot", plot.Path()},
+        "axes=10,20,30;nack_register=0x36");
     EXPECT_EQ(run.exitCode, 1u);
     const PlotContents contents = ReadPlot(plot.Path());
     ASSERT_TRUE(contents.wellFormed) << contents.error;
     EXPECT_EQ(contents.pointsPerSeries,
               (std::map<std::string, size_t>{{"series-x", 7}, {"series-y", 7}, {"series-z", 0}}));
     EXPECT_THAT(contents.texts, ::testing::Contains("acceleration (g)"));
+}
+
+TEST(SvgPlot, CaptureDrawsEverySampleItTook)
+{
+    TempFile plot(".svg");
+    const RunResult run = RunGsensor({"capture", "--rate", "100", "--count", "40", "--plot", plot.Path()});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const PlotContents contents = ReadPlot(plot.Path());
+    ASSERT_TRUE(contents.wellFormed) << contents.error;
+    EXPECT_EQ(contents.pointsPerSeries,
+              (std::map<std::string, size_t>{{"series-x", 40}, {"series-y", 40}, {"series-z", 40}}));
 }
 
 } // namespace

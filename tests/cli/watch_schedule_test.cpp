@@ -16,7 +16,7 @@
 
 namespace {
 
-// Every axis reads 7; the X read of one chosen sample takes `slowMs`.
+// Every axis reads 7; the read of one chosen sample takes `slowMs`.
 class ScriptedBus : public SensorBus
 {
 public:
@@ -32,15 +32,15 @@ public:
         return GS_OK;
     }
     int32_t Write(uint8_t, uint8_t) override { return GS_OK; }
-    int32_t ReadAxis(Axis axis, int16_t& sample) override
+    int32_t ReadAxis(Axis, int16_t& sample) override
     {
-        if (axis == Axis::X && samples_++ == slowSample_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs_));
         sample = 7;
         return GS_OK;
     }
     int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) override
     {
+        if (samples_++ == slowSample_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs_));
         x = y = z = 7;
         return GS_OK;
     }

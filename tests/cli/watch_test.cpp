@@ -1,19 +1,32 @@
 // watch: fixed samples in raw and in g for each data format, the schedule, count and
-// duration, failed axes, the summary, the standby warning and the three formats.
+// duration, failed reads with one read a sample and with --per-axis, samples of one
+// measurement, the summary, the standby warning and the three formats.
 #include "gsensor_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <sstream>
 
 namespace halvik::cli {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using nlohmann::json;
+
+constexpr const char* STANDBY_WARNING = "gsensor: warning: the device is in standby (POWER_CTL 0x00), so its values "
+                                        "do not change; --init starts measuring";
+constexpr const char* RAW_HEADER = "      t_ms          x          y          z";
+
+// The summary line: its rate depends on the machine.
+std::string Summary(int samples, int failedReads)
+{
+    return "gsensor: " + std::to_string(samples) + " samples, " + std::to_string(failedReads) +
+           " failed reads, \\d+\\.\\d\\d samples/s";
+}
 
 // The data lines of text output: "t_ms x y z" split at blanks.
 std::vector<std::vector<std::string>> Rows(const RunResult& run)
@@ -52,7 +65,9 @@ TEST_P(FixedAxesUnderFormat, RawIsTheSampleAsRead)
 {
     const RunResult run = RunGsensor({"watch", "--count", "2", "--interval", "0"}, Settings());
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    for (const auto& row : Rows(run))
+    const auto rows = Rows(run);
+    ASSERT_EQ(rows.size(), 2u) << run.out;
+    for (const auto& row : rows)
         EXPECT_THAT(row, ElementsAre(::testing::_, GetParam().raw[0], GetParam().raw[1], GetParam().raw[2]));
 }
 
@@ -60,7 +75,7 @@ TEST_P(FixedAxesUnderFormat, GIsScaledByTheFormat)
 {
     const RunResult run = RunGsensor({"watch", "--count", "2", "--interval", "0", "--units", "g"}, Settings());
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_THAT(run.OutLines().at(0), HasSubstr("x (g)"));
+    EXPECT_EQ(run.OutLines().at(0), "      t_ms      x (g)      y (g)      z (g)");
     const auto rows = Rows(run);
     ASSERT_EQ(rows.size(), 2u) << run.out;
     for (const auto& row : rows)
@@ -88,13 +103,13 @@ TEST(Watch, CountEndsItAndTheSummaryGoesToStderr)
 {
     const RunResult run = RunGsensor({"watch", "--count", "5", "--interval", "0"}, "axes=1,2,3");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_THAT(run.OutLines().at(0), ::testing::MatchesRegex(" *t_ms +x +y +z"));
+    EXPECT_EQ(run.OutLines().at(0), RAW_HEADER);
     EXPECT_EQ(Rows(run).size(), 5u);
-    ASSERT_FALSE(run.ErrLines().empty());
-    EXPECT_THAT(run.ErrLines().back(),
-                ::testing::MatchesRegex("gsensor: 5 samples, 0 failed reads, \\d+\\.\\d\\d samples/s"));
     // The device was in standby: its values do not change.
-    EXPECT_THAT(run.err, HasSubstr("standby"));
+    const auto err = run.ErrLines();
+    ASSERT_EQ(err.size(), 2u) << run.err;
+    EXPECT_EQ(err[0], STANDBY_WARNING);
+    EXPECT_THAT(err[1], MatchesRegex(Summary(5, 0)));
 }
 
 TEST(Watch, SamplesAreNeverEarlyOnTheirSchedule)
@@ -123,7 +138,7 @@ TEST(Watch, DurationEndsItWithinItsTime)
     EXPECT_LE(rows.size(), 5u); // at 0, 100, 200, 300 and 400 ms at most
     for (const auto& row : rows)
         EXPECT_LT(std::stol(row[0]), 500);
-    EXPECT_THAT(run.ErrLines().back(), HasSubstr(std::to_string(rows.size()) + " samples, 0 failed reads"));
+    EXPECT_THAT(run.ErrLines().back(), MatchesRegex(Summary(static_cast<int>(rows.size()), 0)));
 }
 
 TEST(Watch, CountOrDurationWhicheverEndsFirst)
@@ -133,16 +148,16 @@ TEST(Watch, CountOrDurationWhicheverEndsFirst)
     EXPECT_EQ(Rows(run).size(), 3u);
 }
 
-TEST(Watch, FailedAxisShowsAsSuchAndWatchGoesOn)
+TEST(Watch, AFailedReadLeavesTheWholeSampleUnknownAndWatchGoesOn)
 {
-    // DATAY0 refused: the Y word read fails, X and Z still read.
+    // DATAY0 refused: the one read of all three axes fails.
     const RunResult text = RunGsensor({"watch", "--count", "3", "--interval", "0"}, "axes=1,2,3;nack_register=0x34");
     EXPECT_EQ(text.exitCode, 1u);
     const auto rows = Rows(text);
     ASSERT_EQ(rows.size(), 3u);
     for (const auto& row : rows)
-        EXPECT_THAT(row, ElementsAre(::testing::_, "1", "?", "3"));
-    EXPECT_THAT(text.ErrLines().back(), HasSubstr("3 samples, 3 failed reads"));
+        EXPECT_THAT(row, ElementsAre(::testing::_, "?", "?", "?"));
+    EXPECT_THAT(text.ErrLines().back(), MatchesRegex(Summary(3, 3)));
 
     const RunResult csv = RunGsensor({"watch", "--count", "2", "--interval", "0", "--format", "csv"},
                                      "axes=1,2,3;nack_register=0x34");
@@ -150,16 +165,61 @@ TEST(Watch, FailedAxisShowsAsSuchAndWatchGoesOn)
     const auto lines = csv.OutLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "t_ms,x,y,z");
-    EXPECT_THAT(lines[1], ::testing::MatchesRegex("\\d+,1,,3"));
+    EXPECT_THAT(lines[1], MatchesRegex("\\d+,,,"));
+    EXPECT_THAT(lines[2], MatchesRegex("\\d+,,,"));
 
     const RunResult jsonRun = RunGsensor({"watch", "--count", "2", "--interval", "0", "--format", "json"},
                                          "axes=1,2,3;nack_register=0x34");
     EXPECT_EQ(jsonRun.exitCode, 1u);
-    for (const std::string& line : jsonRun.OutLines()) {
-        const json sample = json::parse(line);
-        EXPECT_TRUE(sample["y"].is_null());
-        EXPECT_EQ(sample["x"], 1);
+    const auto jsonLines = jsonRun.OutLines();
+    ASSERT_EQ(jsonLines.size(), 2u) << jsonRun.out;
+    for (const std::string& line : jsonLines)
+        EXPECT_THAT(line, MatchesRegex(R"(\{"t_ms":\d+,"x":null,"y":null,"z":null\})"));
+}
+
+TEST(Watch, PerAxisReadsEachAxisAloneSoAFailedAxisLeavesTheOthers)
+{
+    const RunResult run = RunGsensor({"watch", "--count", "3", "--interval", "0", "--per-axis"},
+                                     "axes=1,2,3;nack_register=0x34");
+    EXPECT_EQ(run.exitCode, 1u);
+    const auto rows = Rows(run);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_THAT(row, ElementsAre(::testing::_, "1", "?", "3"));
+    EXPECT_THAT(run.ErrLines().back(), MatchesRegex(Summary(3, 3)));
+    EXPECT_EQ(run.Traffic().size(), 1u + 3u * 3u) << "POWER_CTL, then three word reads a sample";
+}
+
+// Sample n holds X = low 16 bits of n and Z = X inverted: a sample put together from two
+// measurements shows as Z that is not X inverted.
+size_t MixedSamples(const RunResult& run)
+{
+    size_t mixed = 0;
+    const auto lines = run.OutLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        int t = 0, x = 0, y = 0, z = 0;
+        EXPECT_EQ(std::sscanf(lines[i].c_str(), "%d,%d,%d,%d", &t, &x, &y, &z), 4) << lines[i];
+        const bool beforeTheFirst = x == 0 && y == 0 && z == 0; // the registers read 0 until then
+        mixed += !beforeTheFirst && (z & 0xFFFF) != (~x & 0xFFFF);
     }
+    return mixed;
+}
+
+TEST(Watch, EachSampleIsOneMeasurementWherePerAxisReadsMixThem)
+{
+    // At 100 Hz a new measurement comes between the X and Z reads of about every seventh
+    // sample: 300 samples see dozens of them.
+    const std::vector<std::string> args = {"watch", "--init", "--interval", "0", "--count", "300", "--format", "csv"};
+    const std::string settings = "sequence";
+    std::vector<std::string> perAxisArgs = args;
+    perAxisArgs.push_back("--per-axis");
+    const RunResult perAxis = RunGsensor(perAxisArgs, settings);
+    ASSERT_EQ(perAxis.exitCode, 0u) << perAxis.err;
+    EXPECT_GT(MixedSamples(perAxis), 0u) << "the positive control: three reads should mix measurements";
+    const RunResult oneRead = RunGsensor(args, settings);
+    ASSERT_EQ(oneRead.exitCode, 0u) << oneRead.err;
+    EXPECT_EQ(oneRead.OutLines().size(), 301u);
+    EXPECT_EQ(MixedSamples(oneRead), 0u);
 }
 
 TEST(Watch, JsonIsOneObjectPerLine)
@@ -169,21 +229,17 @@ TEST(Watch, JsonIsOneObjectPerLine)
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     const auto lines = run.OutLines();
     ASSERT_EQ(lines.size(), 3u);
-    for (const std::string& line : lines) {
-        const json sample = json::parse(line);
-        EXPECT_THAT(line, ::testing::StartsWith("{\"t_ms\":"));
-        EXPECT_TRUE(sample["t_ms"].is_number_integer());
-        EXPECT_EQ(sample["x"], 1.0);
-        EXPECT_EQ(sample["y"], -0.5);
-        EXPECT_EQ(sample["z"], 0.0);
-    }
+    for (const std::string& line : lines)
+        EXPECT_THAT(line, MatchesRegex(R"(\{"t_ms":\d+,"x":1\.0,"y":-0\.5,"z":0\.0\})"));
 }
 
 TEST(Watch, InitStartsMeasuringWithoutAWarning)
 {
     const RunResult run = RunGsensor({"watch", "--count", "1", "--init", "--interval", "0"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_THAT(run.err, ::testing::Not(HasSubstr("standby")));
+    const auto err = run.ErrLines();
+    ASSERT_EQ(err.size(), 1u) << run.err;
+    EXPECT_EQ(err[0], "gsensor: 1 samples, 0 failed reads, rate n/a");
     const auto traffic = run.Traffic();
     ASSERT_FALSE(traffic.empty());
     EXPECT_EQ(traffic.front(), "reset, write 2D=08");
@@ -203,7 +259,9 @@ TEST(Watch, LiveSamplesInGShowOneG)
         RunGsensor({"watch", "--count", "3", "--init", "--interval", "50", "--units", "g", "--format", "json"},
                    "register=0x31:0x0F");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
-    for (const std::string& line : run.OutLines()) {
+    const auto lines = run.OutLines();
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    for (const std::string& line : lines) {
         const json sample = json::parse(line);
         const double x = sample["x"], y = sample["y"], z = sample["z"];
         EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 1.0, 0.08) << line;

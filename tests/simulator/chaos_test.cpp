@@ -46,6 +46,19 @@ TEST(ChaosSchedule, EveryStateComesAboutEquallyOftenAndEveryAxisIsRefusedSometim
     EXPECT_EQ(refused, (std::set<uint8_t>{REG_DATAX0, REG_DATAX0 + 2, REG_DATAX0 + 4}));
 }
 
+TEST(ChaosSchedule, AnyElevenPeriodsInARowMeetEveryStateWhereverTheyStart) {
+    for (const uint64_t seed : {uint64_t{1}, uint64_t{7}, uint64_t{20261215}}) {
+        const ChaosSchedule schedule(seed, 3000);
+        for (int64_t first = -50; first < 3000; ++first) {
+            std::set<ChaosState> met;
+            for (int64_t index = first; index < first + 2 * CHAOS_STATE_COUNT - 1; ++index) {
+                met.insert(schedule.period(index).state);
+            }
+            ASSERT_EQ(met.size(), static_cast<size_t>(CHAOS_STATE_COUNT)) << "seed " << seed << " from " << first;
+        }
+    }
+}
+
 TEST(ChaosSchedule, PeriodsStartOnWholeMultiplesOfTheLength) {
     const ChaosSchedule schedule(1, 2500);
     for (int64_t index : {0, 1, 17, 123456}) {

@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, MalformedSettings,
                                            // Past 64 bits, each wrapping to 1 if the bound were checked late.
                                            "bus_us=18446744073709551617", "nack_register=18446744073709551617",
                                            "chaos=18446744073709551617", "chaos=0x10000000000000001,5",
-                                           "bus_held=18446744073709551617:5", "bus_held=1:18446744073709551617"));
+                                           "bus_held=18446744073709551617:5", "bus_held=1:18446744073709551617",
+                                           "hang_in_access=0", "hang_in_access=", "hang_in_access",
+                                           "hang_in_access=4294967296"));
 
 class Configure : public SimulatorTest {};
 
@@ -120,6 +122,24 @@ TEST_F(Configure, LogThatCannotBeOpenedRefusesTheWholeText) {
     log.refuse_open = true;
     EXPECT_FALSE(sim.configure("no_device;log=Z:\\nowhere\\x.txt"));
     EXPECT_EQ(read_register(REG_DEVID), DEVID_VALUE);
+}
+
+TEST_F(Configure, HangInAccessStopsTheAccessItNamesAndNoOther) {
+    int hangs = 0;
+    sim.set_hang_action([&] { ++hangs; });
+    configure("hang_in_access=3");
+    write(SMB_OFFSET_DATA0, 0x11);
+    EXPECT_EQ(read(SMB_OFFSET_DATA0), 0x11);
+    EXPECT_EQ(hangs, 0);
+    write(SMB_OFFSET_DATA0, 0x22);
+    EXPECT_EQ(hangs, 1);
+    for (int i = 0; i < 10; ++i) {
+        (void)status();
+    }
+    EXPECT_EQ(hangs, 1) << "once, not every third access";
+    configure("hang_in_access=1");
+    (void)status();
+    EXPECT_EQ(hangs, 2);
 }
 
 TEST_F(Configure, ItemsAddUpOverCalls) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace {
@@ -39,6 +40,7 @@ protected:
         run.checkFromNs = schedule.period_start_ns(first);
         run.endNs = schedule.period_start_ns(last + 1);
         run.warmedUpNs = run.checkFromNs;
+        run.requireEveryState = last - first + 1 >= 2 * sim::CHAOS_STATE_COUNT - 1;
         for (int64_t t = run.checkFromNs; t + 300 * kMs <= run.endNs; t += 300 * kMs) {
             const sim::ChaosPeriod period = schedule.at(t);
             for (int axis = 0; axis < 3; ++axis) {
@@ -132,15 +134,13 @@ TEST_F(SoakRules, TicksThatStopAreCaughtUnlessASlowFaultExplainsThem) {
         << ::testing::PrintToString(Judge(schedule, slowRun).failures);
 }
 
-TEST_F(SoakRules, MemoryMayGrowFivePercentAndObjectsNotAtAll) {
+TEST_F(SoakRules, ObjectsMayNotGrowAtAll) {
     struct Case {
         const char *what;
         ProcessCounters late;
         bool holds;
     };
     const Case cases[] = {
-        {"memory +4%", {(8 << 20) * 104 / 100, 40, 200, 20}, true},
-        {"memory +6%", {(8 << 20) * 106 / 100, 40, 200, 20}, false},
         {"one handle more", {8 << 20, 41, 200, 20}, false},
         {"one GDI object more", {8 << 20, 40, 201, 20}, false},
         {"one window more", {8 << 20, 40, 200, 21}, false},
@@ -155,11 +155,107 @@ TEST_F(SoakRules, MemoryMayGrowFivePercentAndObjectsNotAtAll) {
     }
 }
 
+// Private memory over a minute of samples a second apart, as a function of the
+// sample's number, against a rule of 32 KiB a minute grown in both halves.
+TEST_F(SoakRules, MemoryLeaksAreJudgedByTheirSlopeOverTheWholeRun) {
+    constexpr int64_t kKiB = 1024;
+    const auto jitter = [](int i) { return ((i * 7919) % 81 - 40) * kKiB; };  // +-40 KiB, no trend
+    struct Case {
+        const char *what;
+        std::function<int64_t(int)> bytes;  // added to 8 MiB at sample i (one a second)
+        bool holds;
+    };
+    const Case cases[] = {
+        {"flat, with jitter", [&](int i) { return jitter(i); }, true},
+        {"20 KiB a minute", [&](int i) { return 20 * kKiB * i / 60 + jitter(i); }, true},
+        {"50 KiB a minute", [&](int i) { return 50 * kKiB * i / 60 + jitter(i); }, false},
+        {"1 MiB a minute", [&](int i) { return 1024 * kKiB * i / 60; }, false},
+        {"64 KiB every 15 s", [&](int i) { return 64 * kKiB * (i / 15) + jitter(i); }, false},
+        {"one 2 MiB step early on", [&](int i) { return (i >= 15 ? 2048 * kKiB : 0) + jitter(i); }, true},
+        {"one 2 MiB step half-way", [&](int i) { return (i >= 30 ? 2048 * kKiB : 0) + jitter(i); }, true},
+        {"a moment of 5 MiB", [&](int i) { return (i == 40 ? 5120 * kKiB : 0) + jitter(i); }, true},
+    };
+    for (const Case &c : cases) {
+        SoakRun run = TickingRun(100, 119);
+        run.samples.clear();
+        for (int i = 0; i < 60; ++i) {
+            const uint64_t bytes = static_cast<uint64_t>((8 << 20) + c.bytes(i));
+            run.samples.push_back({run.checkFromNs + i * 1000 * kMs, {bytes, 40, 200, 20}});
+        }
+        const SoakVerdict verdict = Judge(schedule, run);
+        EXPECT_EQ(verdict.failures.empty(), c.holds) << c.what << ": " << ::testing::PrintToString(verdict.failures);
+    }
+}
+
 TEST_F(SoakRules, AnObjectOpenForAMomentIsNoGrowth) {
     SoakRun run = TickingRun(100, 103);
     run.samples[run.samples.size() - 2].counters.handles += 3;
     run.samples[run.samples.size() - 4].counters.gdiObjects += 1;
     EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
+}
+
+TEST_F(SoakRules, EachAxisTicksOnItsOwn) {
+    SoakRun run = TickingRun(100, 140);
+    const int64_t stop = run.checkFromNs + 20 * kPeriodNs;
+    DropFields(run, [&](const FieldSeen &f) { return f.axis == 1 && f.atNs > stop; });
+    const SoakVerdict verdict = Judge(schedule, run);
+    EXPECT_TRUE(Mentions(verdict, "Y: no tick between 60.0 s")) << ::testing::PrintToString(verdict.failures);
+    EXPECT_FALSE(Mentions(verdict, "X: no tick"));
+    EXPECT_FALSE(Mentions(verdict, "Z: no tick"));
+}
+
+TEST_F(SoakRules, AnAxisShowsANumberInEachPeriodTheBusWasHealthyForIt) {
+    // A healthy period after one that cannot have held a call up.
+    int64_t index = 102;
+    while (schedule.period(index).state != sim::ChaosState::Healthy ||
+           schedule.period(index - 1).state == sim::ChaosState::NoDone ||
+           schedule.period(index - 1).state == sim::ChaosState::StuckBusy ||
+           schedule.period(index - 2).state == sim::ChaosState::NoDone ||
+           schedule.period(index - 2).state == sim::ChaosState::StuckBusy) {
+        ++index;
+    }
+    SoakRun run = TickingRun(index - 2, index + 1);
+    EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
+    EXPECT_GE(Judge(schedule, run).numbersRequired, 3);
+    run.refusedAxisFailsSample = true;
+    EXPECT_GE(Judge(schedule, run).numbersRequired, 3) << "a healthy period wants numbers either way";
+    run.refusedAxisFailsSample = false;
+    // X stops in the middle of it: no gap long enough for the tick rule, but no number either.
+    const int64_t start = schedule.period_start_ns(index);
+    DropFields(run, [&](const FieldSeen &f) { return f.axis == 0 && f.atNs > start && f.atNs <= start + kPeriodNs; });
+    run.maxQuietNs = 4 * kPeriodNs;
+    const SoakVerdict verdict = Judge(schedule, run);
+    ASSERT_EQ(verdict.failures.size(), 1u) << ::testing::PrintToString(verdict.failures);
+    EXPECT_EQ(verdict.failures[0], "X showed no number from 6.0 s to 9.0 s, where the bus was healthy");
+}
+
+TEST_F(SoakRules, ARefusedAxisMayFailTheWholeSampleWhenTheAxesAreReadAsOne) {
+    const int64_t index = FindPeriod(sim::ChaosState::AxisRefused,
+                                     [](const sim::ChaosPeriod &p) { return p.refused_register == sim::REG_DATAX0; });
+    SoakRun run = TickingRun(index, index);
+    const int64_t middle = schedule.period_start_ns(index) + kPeriodNs / 2;
+    run.fields.push_back({1, middle, middle + 100 * kMs, "?"});
+    run.fields.push_back({2, middle, middle + 100 * kMs, "?"});
+    EXPECT_TRUE(Mentions(Judge(schedule, run), "Y showed \"?\""));
+    run.refusedAxisFailsSample = true;
+    EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
+    // Still no number on the refused axis.
+    run.fields.push_back({0, middle, middle + 100 * kMs, "12"});
+    EXPECT_TRUE(Mentions(Judge(schedule, run), "X showed \"12\""));
+}
+
+TEST_F(SoakRules, ARunThatNeverJudgedAFaultStateFails) {
+    SoakRun shortRun = TickingRun(100, 104);
+    shortRun.requireEveryState = true;
+    const SoakVerdict verdict = Judge(schedule, shortRun);
+    EXPECT_TRUE(Mentions(verdict, " period was judged: the run is too short for the schedule"))
+        << ::testing::PrintToString(verdict.failures);
+    // Eleven periods meet every state, wherever they start.
+    for (int64_t first = 100; first < 112; ++first) {
+        const SoakRun run = TickingRun(first, first + 2 * sim::CHAOS_STATE_COUNT - 2);
+        EXPECT_TRUE(run.requireEveryState);
+        EXPECT_FALSE(Mentions(Judge(schedule, run), "was judged")) << first;
+    }
 }
 
 }  // namespace

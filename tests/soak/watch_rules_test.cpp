@@ -1,6 +1,7 @@
 // What the watch soak reads from gsensor watch, on made-up output: which lines
 // are samples, a summary and exit code that must agree with them, time stamps
 // that must keep step with the clock, and a tighter limit on silence.
+#include "sim_constants.h"
 #include "watch_rules.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ public:
     WatchRunOf &Sample(std::optional<int> x, std::optional<int> y, std::optional<int> z, int64_t readMs = 5) {
         const int64_t tMs = 300 * samples_;
         const std::optional<int> axes[] = {x, y, z};
-        failed_ += !x + !y + !z;
+        failed_ += !x || !y || !z;
         std::string text;
         if (run.format == WatchFormat::Csv) {
             text = std::to_string(tMs);
@@ -142,12 +143,12 @@ bool Mentions(const std::vector<std::string> &failures, const std::string &part)
 TEST(WatchRun, ConsistentOutputHoldsAndEachAxisIsAFieldWrittenSinceTheLineBefore) {
     for (WatchFormat format : {WatchFormat::Json, WatchFormat::Csv}) {
         WatchRunOf of(format);
-        of.Sample(1, 2, 3).Sample(std::nullopt, 5, std::nullopt).Sample(7, 8, 9).Ended();
+        of.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt).Sample(7, 8, 9).Ended();
         of.run.err.insert(of.run.err.begin(), "0024:fixme:console:GetNumberOfConsoleMouseButtons stub");
         const WatchReading reading = ReadWatchRun(of.run);
         EXPECT_TRUE(reading.failures.empty()) << ::testing::PrintToString(reading.failures);
         EXPECT_EQ(reading.samples, 3u);
-        EXPECT_EQ(reading.failedReads, 2u);
+        EXPECT_EQ(reading.failedReads, 1u);
         ASSERT_EQ(reading.fields.size(), 9u);
         const size_t first = format == WatchFormat::Csv ? 1 : 0;
         EXPECT_EQ(reading.fields[0].sinceNs, kStartNs);
@@ -155,7 +156,8 @@ TEST(WatchRun, ConsistentOutputHoldsAndEachAxisIsAFieldWrittenSinceTheLineBefore
         EXPECT_EQ(reading.fields[3].sinceNs, of.run.out[first].atNs);
         EXPECT_EQ(reading.fields[3].atNs, of.run.out[first + 1].atNs);
         EXPECT_EQ(reading.fields[3].text, "?");
-        EXPECT_EQ(reading.fields[4].text, "5");
+        EXPECT_EQ(reading.fields[4].text, "?");
+        EXPECT_EQ(reading.fields[6].text, "7");
         EXPECT_EQ(reading.fields[8].axis, 2);
         EXPECT_EQ(reading.fields[8].text, "9");
     }
@@ -181,6 +183,8 @@ TEST(WatchRun, AnEndThatDisagreesWithTheLinesIsCaught) {
         {"a crash", [](WatchRun &r) { r.exitCode = 0xC0000005; }, "exit code"},
         {"a message of the program's", [](WatchRun &r) { r.err.insert(r.err.begin(), "gsensor: reading failed"); },
          "unexpected message"},
+        {"a sample with one axis failed and two read",
+         [](WatchRun &r) { r.out[1].text = R"({"t_ms":300,"x":null,"y":2,"z":3})"; }, "some axes but not all"},
         {"a line that is no sample",
          [](WatchRun &r) {
              r.out.insert(r.out.begin() + 1, {r.out[0].atNs, "x"});
@@ -189,7 +193,7 @@ TEST(WatchRun, AnEndThatDisagreesWithTheLinesIsCaught) {
     };
     for (const Case &c : cases) {
         WatchRunOf of;
-        of.Sample(1, 2, 3).Sample(1, std::nullopt, 3).Sample(1, 2, 3).Ended();
+        of.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt).Sample(1, 2, 3).Ended();
         ASSERT_TRUE(ReadWatchRun(of.run).failures.empty()) << c.what;
         c.spoil(of.run);
         const WatchReading reading = ReadWatchRun(of.run);
@@ -204,7 +208,7 @@ TEST(WatchRun, OneSampleHasNoRateAndARunStillGoingHasNoEndToCheck) {
     EXPECT_TRUE(ReadWatchRun(one.run).failures.empty()) << ::testing::PrintToString(ReadWatchRun(one.run).failures);
 
     WatchRunOf going;
-    going.Sample(1, 2, 3).Sample(std::nullopt, 2, 3);
+    going.Sample(1, 2, 3).Sample(std::nullopt, std::nullopt, std::nullopt);
     EXPECT_TRUE(ReadWatchRun(going.run).failures.empty());
 }
 
@@ -248,10 +252,13 @@ TEST(WatchRun, SamplesFeedTheSharedRulesWithTheirOwnLimitOnSilence) {
         if (at > start + 1500 * kMs && at < start + 3900 * kMs) {
             continue;
         }
-        fields.push_back({0, previous, at, "12"});
+        for (int axis = 0; axis < 3; ++axis) {
+            fields.push_back({axis, previous, at, "12"});
+        }
         previous = at;
     }
     SoakRun run;
+    run.requireEveryState = false;  // two periods
     run.checkFromNs = start;
     run.endNs = start + 6000 * kMs;
     run.fields = fields;
@@ -271,6 +278,25 @@ TEST(WatchRun, SamplesFeedTheSharedRulesWithTheirOwnLimitOnSilence) {
     run.fields = {{1, middle - 300 * kMs, middle, "?"}, {1, middle, middle + 300 * kMs, "40"}};
     run.maxQuietNs = kMaxQuietNs;
     EXPECT_TRUE(Mentions(Judge(schedule, run).failures, "Y showed \"40\""));
+}
+
+TEST(WatchRun, OneRefusedAxisRegisterFailsAllThreeAxesOfAReadTogether) {
+    const sim::ChaosSchedule schedule(7, 3000);
+    int64_t refused = 100;
+    while (schedule.period(refused).state != sim::ChaosState::AxisRefused ||
+           schedule.period(refused).refused_register == sim::REG_DATAX0 + 2) {
+        ++refused;
+    }
+    const int64_t middle = schedule.period_start_ns(refused) + 1500 * kMs;
+    SoakRun run;
+    run.requireEveryState = false;  // one period
+    run.checkFromNs = schedule.period_start_ns(refused);
+    run.endNs = schedule.period_start_ns(refused + 1);
+    run.fields = {{1, middle - 300 * kMs, middle, "?"}};
+    run.samples.assign(20, CounterSample{run.endNs, {1 << 20, 10, 0, 0}});
+    EXPECT_TRUE(Mentions(Judge(schedule, run).failures, "healthy for it")) << "Y alone reads on";
+    run.refusedAxisFailsSample = true;
+    EXPECT_TRUE(Judge(schedule, run).failures.empty()) << ::testing::PrintToString(Judge(schedule, run).failures);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 //   mutex created | mutex opened     whether the mutex existed before
 //   holding / released               around a --hold-ms hold
 //   running                          the transactions have begun
+//   hung in a port access            (the stand-in's, with --hang-in-access) it will not return
 //   transactions N                   transactions run
 //   failed N                         transactions the host did not complete
 //   wrong_values N                   reads that returned another value than the EEPROM holds
@@ -195,6 +196,12 @@ int main(int argc, char **argv) {
     }
     if (!options->bus.empty() && configure(("bus=" + options->bus).c_str()) != 1) {
         std::fprintf(stderr, "bus_neighbour: cannot join bus %s\n", options->bus.c_str());
+        return 1;
+    }
+    // Counted from here: the stand-in says "hung in a port access" when it gets there.
+    if (options->hang_in_access &&
+        configure(("hang_in_access=" + std::to_string(*options->hang_in_access)).c_str()) != 1) {
+        std::fprintf(stderr, "bus_neighbour: the stand-in has no hang_in_access\n");
         return 1;
     }
 

@@ -30,6 +30,10 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     app.add_flag("--die-holding", options.die_holding, "end the process while holding the mutex");
     app.add_option("--duration", options.duration_s, "seconds of transactions");
     app.add_option("--seed", options.seed, "of the values written; 0 takes the process id")->check(tools::kDecimal);
+    unsigned hangAt = 0;
+    CLI::Option *hang = app.add_option("--hang-in-access", hangAt, "hang for good in this port access of the run")
+                            ->check(tools::kDecimal)
+                            ->check(CLI::Range(1u, 100000000u).description(""));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &failure) {
@@ -42,6 +46,9 @@ std::optional<Options> ParseOptions(int argc, char **argv, std::string &error) {
     }
     if (hold->count() > 0) {
         options.hold_ms = holdMs;
+    }
+    if (hang->count() > 0) {
+        options.hang_in_access = hangAt;
     }
     if ((options.hold_ms || options.die_holding) && !options.honour_lock) {
         error = "--hold-ms and --die-holding take the mutex: not with --no-lock";

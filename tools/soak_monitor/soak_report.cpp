@@ -52,8 +52,12 @@ void PrintVerdict(const SoakRun &run, const SoakVerdict &verdict) {
     PrintGrowth("handles", verdict.handles, 1.0);
     PrintGrowth("GDI objects", verdict.gdiObjects, 1.0);
     PrintGrowth("USER objects", verdict.userObjects, 1.0);
-    std::printf("fields: %d numbers and %d \"?\" seen; longest stretch without a tick no fault explains: %lld ms\n",
-                verdict.numbersSeen, verdict.questionMarksSeen, static_cast<long long>(verdict.longestQuietMs));
+    std::printf("private memory after warm-up grew %.1f KiB a minute (a leak above %.0f)\n",
+                verdict.privateBytesPerMinute / 1024.0, kMaxLeakBytesPerMinute / 1024.0);
+    std::printf("fields: %d numbers and %d \"?\" seen; %d axis periods had to show a number; longest stretch "
+                "without a tick on an axis no fault explains: %lld ms\n",
+                verdict.numbersSeen, verdict.questionMarksSeen, verdict.numbersRequired,
+                static_cast<long long>(verdict.longestQuietMs));
     std::printf("periods judged:");
     for (int state = 0; state < sim::CHAOS_STATE_COUNT; ++state) {
         std::printf(" %s %d", sim::chaos_state_name(static_cast<sim::ChaosState>(state)),

@@ -16,30 +16,46 @@ constexpr int64_t kWriteSlackNs = 300 * kNsPerMs;
 constexpr size_t kLevelSamples = 5;
 constexpr const char *kFailedText = "?";
 
-bool AxisFails(const sim::ChaosPeriod &period, int axis) {
+constexpr size_t kMaxSlopeSamples = 400;
+
+bool IsRefused(const sim::ChaosPeriod &period, int axis) {
+    return period.state == sim::ChaosState::AxisRefused && period.refused_register == sim::REG_DATAX0 + 2 * axis;
+}
+
+// Whether the axis may show "?" in the period.
+bool MayFail(const sim::ChaosPeriod &period, int axis, bool refusedAxisFailsSample) {
     switch (period.state) {
     case sim::ChaosState::Healthy:
         return false;
     case sim::ChaosState::AxisRefused:
-        return period.refused_register == sim::REG_DATAX0 + 2 * axis;
+        return refusedAxisFailsSample || IsRefused(period, axis);
     default:
         return true;
     }
+}
+
+// Whether the axis may show a number in the period.
+bool MayShowNumber(const sim::ChaosPeriod &period, int axis) {
+    return period.state == sim::ChaosState::Healthy ||
+           (period.state == sim::ChaosState::AxisRefused && !IsRefused(period, axis));
 }
 
 bool IsSlow(sim::ChaosState state) {
     return state == sim::ChaosState::NoDone || state == sim::ChaosState::StuckBusy;
 }
 
-// Whether some period overlapping [fromNs, toNs] has the axis fail (or not).
-bool SomePeriodWhere(const sim::ChaosSchedule &schedule, int64_t fromNs, int64_t toNs, int axis, bool fails) {
+// Whether some period overlapping [fromNs, toNs] satisfies `allows`.
+template <typename Allows>
+bool SomePeriodWhere(const sim::ChaosSchedule &schedule, int64_t fromNs, int64_t toNs, Allows allows) {
     for (int64_t index = schedule.period_index(fromNs); index <= schedule.period_index(toNs); ++index) {
-        if (AxisFails(schedule.period(index), axis) == fails) {
+        if (allows(schedule.period(index))) {
             return true;
         }
     }
     return false;
 }
+
+const char *const kAxisNames[] = {"X", "Y", "Z"};
 
 std::string Ms(int64_t ns) {
     char text[32];
@@ -48,7 +64,6 @@ std::string Ms(int64_t ns) {
 }
 
 std::string Describe(const FieldSeen &seen, int64_t originNs) {
-    static const char *const kAxisNames[] = {"X", "Y", "Z"};
     return std::string(kAxisNames[seen.axis]) + " showed \"" + seen.text + "\" written between " +
            Ms(seen.sinceNs - originNs) + " and " + Ms(seen.atNs - originNs);
 }
@@ -95,7 +110,92 @@ Growth Measure(const std::vector<CounterSample> &samples, Counter ProcessCounter
     return growth;
 }
 
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Ticks of each axis on its own: a field that stops updating while the others
+// go on is a hang of its own.
+void JudgeTicks(const sim::ChaosSchedule &schedule, const SoakRun &run, const std::vector<const FieldSeen *> &judged,
+                SoakVerdict &verdict) {
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        std::vector<int64_t> ticks;
+        for (const FieldSeen *seen : judged) {
+            if (seen->axis == axis) {
+                ticks.push_back(seen->atNs);
+            }
+        }
+        std::sort(ticks.begin(), ticks.end());
+        ticks.push_back(run.endNs);
+        int64_t previous = run.checkFromNs;
+        for (const int64_t until : ticks) {
+            const int64_t quiet = UnexplainedNs(schedule, previous, until);
+            verdict.longestQuietMs = std::max(verdict.longestQuietMs, quiet / kNsPerMs);
+            if (quiet > run.maxQuietNs) {
+                verdict.failures.push_back(std::string(kAxisNames[axis]) + ": no tick between " +
+                                           Ms(previous - run.checkFromNs) + " and " + Ms(until - run.checkFromNs) +
+                                           " beyond what slow faults explain (" + Ms(quiet) + ")");
+            }
+            previous = until;
+        }
+    }
+}
+
+// In each whole period where the bus was healthy for an axis, and no call left
+// over from a slow period could still hold it up, the axis shows a number.
+void JudgeNumbersShown(const sim::ChaosSchedule &schedule, const SoakRun &run,
+                       const std::vector<const FieldSeen *> &judged, SoakVerdict &verdict) {
+    const int64_t last = schedule.period_index(run.endNs) - 1;
+    for (int64_t index = schedule.period_index(run.checkFromNs - 1) + 1; index <= last; ++index) {
+        const sim::ChaosPeriod period = schedule.period(index);
+        const int64_t start = schedule.period_start_ns(index);
+        const int64_t end = schedule.period_start_ns(index + 1);
+        const bool heldUp = SomePeriodWhere(schedule, start - run.longestCallNs, start - 1,
+                                            [](const sim::ChaosPeriod &before) { return IsSlow(before.state); });
+        if (heldUp) {
+            continue;
+        }
+        for (int axis = 0; axis < kAxisCount; ++axis) {
+            if (!MayShowNumber(period, axis) || (run.refusedAxisFailsSample && period.state != sim::ChaosState::Healthy)) {
+                continue;
+            }
+            ++verdict.numbersRequired;
+            const bool shown = std::any_of(judged.begin(), judged.end(), [&](const FieldSeen *seen) {
+                return seen->axis == axis && seen->atNs > start && seen->atNs <= end + kWriteSlackNs &&
+                       IsSampleText(seen->text);
+            });
+            if (!shown) {
+                verdict.failures.push_back(std::string(kAxisNames[axis]) + " showed no number from " +
+                                           Ms(start - run.checkFromNs) + " to " + Ms(end - run.checkFromNs) +
+                                           ", where the bus was " + sim::chaos_state_name(period.state));
+            }
+        }
+    }
+}
+
 }  // namespace
+
+double SlopePerMinute(const std::vector<CounterSample> &samples, uint64_t ProcessCounters::*field) {
+    std::vector<const CounterSample *> chosen;
+    const size_t step = samples.size() / kMaxSlopeSamples + 1;
+    for (size_t i = 0; i < samples.size(); i += step) {
+        chosen.push_back(&samples[i]);
+    }
+    std::vector<double> slopes;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        for (size_t j = i + 1; j < chosen.size(); ++j) {
+            const int64_t ns = chosen[j]->atNs - chosen[i]->atNs;
+            if (ns <= 0) {
+                continue;
+            }
+            const double change = static_cast<double>(chosen[j]->counters.*field) -
+                                  static_cast<double>(chosen[i]->counters.*field);
+            slopes.push_back(change * 60e9 / static_cast<double>(ns));
+        }
+    }
+    return slopes.empty() ? 0.0 : MedianOf(std::move(slopes));
+}
 
 bool IsSampleText(const std::string &text) {
     const size_t digits = (!text.empty() && text[0] == '-') ? 1 : 0;
@@ -118,14 +218,19 @@ SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run) {
             continue;
         }
         judged.push_back(&seen);
+        const int axis = seen.axis;
         if (IsSampleText(seen.text)) {
             ++verdict.numbersSeen;
-            if (!SomePeriodWhere(schedule, seen.sinceNs - kWriteSlackNs, seen.atNs, seen.axis, false)) {
+            if (!SomePeriodWhere(schedule, seen.sinceNs - kWriteSlackNs, seen.atNs,
+                                 [axis](const sim::ChaosPeriod &period) { return MayShowNumber(period, axis); })) {
                 verdict.failures.push_back(Describe(seen, origin) + ", where every period had it fail");
             }
         } else if (seen.text == kFailedText) {
             ++verdict.questionMarksSeen;
-            if (!SomePeriodWhere(schedule, seen.sinceNs - kSlowCallNs - kWriteSlackNs, seen.atNs, seen.axis, true)) {
+            if (!SomePeriodWhere(schedule, seen.sinceNs - kSlowCallNs - kWriteSlackNs, seen.atNs,
+                                 [axis, &run](const sim::ChaosPeriod &period) {
+                                     return MayFail(period, axis, run.refusedAxisFailsSample);
+                                 })) {
                 verdict.failures.push_back(Describe(seen, origin) + ", where the bus was healthy for it");
             }
         } else {
@@ -133,25 +238,17 @@ SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run) {
         }
     }
 
-    // Ticks: from one text seen to the next, over the whole judged stretch.
-    std::sort(judged.begin(), judged.end(), [](const FieldSeen *a, const FieldSeen *b) { return a->atNs < b->atNs; });
-    int64_t previous = run.checkFromNs;
-    auto checkQuiet = [&](int64_t until) {
-        const int64_t quiet = UnexplainedNs(schedule, previous, until);
-        verdict.longestQuietMs = std::max(verdict.longestQuietMs, quiet / kNsPerMs);
-        if (quiet > run.maxQuietNs) {
-            verdict.failures.push_back("no tick between " + Ms(previous - origin) + " and " + Ms(until - origin) +
-                                       " beyond what slow faults explain (" + Ms(quiet) + ")");
-        }
-        previous = until;
-    };
-    for (const FieldSeen *seen : judged) {
-        checkQuiet(seen->atNs);
-    }
-    checkQuiet(run.endNs);
+    JudgeTicks(schedule, run, judged, verdict);
+    JudgeNumbersShown(schedule, run, judged, verdict);
 
     for (int64_t index = schedule.period_index(run.checkFromNs); index < schedule.period_index(run.endNs); ++index) {
         ++verdict.periodsByState[static_cast<int>(schedule.period(index).state)];
+    }
+    for (int state = 0; state < sim::CHAOS_STATE_COUNT && run.requireEveryState; ++state) {
+        if (verdict.periodsByState[state] == 0) {
+            verdict.failures.push_back(std::string("no ") + sim::chaos_state_name(static_cast<sim::ChaosState>(state)) +
+                                       " period was judged: the run is too short for the schedule");
+        }
     }
 
     std::vector<CounterSample> warm;
@@ -168,10 +265,17 @@ SoakVerdict Judge(const sim::ChaosSchedule &schedule, const SoakRun &run) {
     verdict.handles = Measure(warm, &ProcessCounters::handles, false);
     verdict.gdiObjects = Measure(warm, &ProcessCounters::gdiObjects, false);
     verdict.userObjects = Measure(warm, &ProcessCounters::userObjects, false);
-    if (static_cast<double>(verdict.privateBytes.final) >
-        static_cast<double>(verdict.privateBytes.baseline) * (1.0 + kMaxMemoryGrowth)) {
-        verdict.failures.push_back("private memory grew from " + std::to_string(verdict.privateBytes.baseline) +
-                                   " to " + std::to_string(verdict.privateBytes.final) + " bytes");
+    verdict.privateBytesPerMinute = SlopePerMinute(warm, &ProcessCounters::privateBytes);
+    const std::vector<CounterSample> firstHalf(warm.begin(), warm.begin() + static_cast<ptrdiff_t>(warm.size() / 2));
+    const std::vector<CounterSample> secondHalf(warm.begin() + static_cast<ptrdiff_t>(warm.size() / 2), warm.end());
+    const double firstRate = SlopePerMinute(firstHalf, &ProcessCounters::privateBytes);
+    const double secondRate = SlopePerMinute(secondHalf, &ProcessCounters::privateBytes);
+    if (verdict.privateBytesPerMinute > kMaxLeakBytesPerMinute && firstRate > kMaxLeakBytesPerMinute / 2 &&
+        secondRate > kMaxLeakBytesPerMinute / 2) {
+        char text[160];
+        std::snprintf(text, sizeof text, "private memory grew %.1f KiB a minute (%.1f and %.1f in the two halves)",
+                      verdict.privateBytesPerMinute / 1024, firstRate / 1024, secondRate / 1024);
+        verdict.failures.push_back(text);
     }
     const struct {
         const char *name;

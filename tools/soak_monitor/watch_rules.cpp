@@ -107,9 +107,14 @@ WatchReading ReadWatchRun(const WatchRun &run) {
         firstTMs = firstTMs.value_or(sample->tMs);
         lastTMs = sample->tMs;
         ++reading.samples;
+        // One read gives all three axes or none of them.
+        const int failedAxes = !sample->axes[0] + !sample->axes[1] + !sample->axes[2];
+        if (failedAxes != 0 && failedAxes != kAxisCount) {
+            reading.failures.push_back(Quoted(line, i) + " has some axes but not all, which one read cannot give");
+        }
+        reading.failedReads += failedAxes != 0;
         for (int axis = 0; axis < kAxisCount; ++axis) {
             const std::optional<int> &value = sample->axes[static_cast<size_t>(axis)];
-            reading.failedReads += !value;
             reading.fields.push_back({axis, previousAtNs, line.atNs, value ? std::to_string(*value) : "?"});
         }
         previousAtNs = line.atNs;

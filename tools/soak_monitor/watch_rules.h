@@ -1,5 +1,6 @@
 // The verdict on what gsensor watch wrote during a soak, beside the rules it
-// shares with the dialog's soak: every line a sample, its time stamps going
+// shares with the dialog's soak: every line a sample of all three axes or none
+// (watch reads them in one transaction), its time stamps going
 // forward in step with the clock, and a summary and exit code that agree with
 // what was seen. It also turns the samples into the fields those rules judge.
 #pragma once

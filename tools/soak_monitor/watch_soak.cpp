@@ -71,6 +71,8 @@ public:
         run_.checkFromNs = schedule_.period_start_ns(schedule_.period_index(*first) + 2);
         run_.warmedUpNs = *first + options_.warmupSeconds * 1000000000LL;
         run_.maxQuietNs = options_.intervalMs * kNsPerMs + kLateSlackNs;
+        // Read as one block, a sample fails whole when one of its axes is refused.
+        run_.refusedAxisFailsSample = true;
         const int64_t end = *first + options_.seconds * 1000000000LL;
         const bool ranToTheEnd = Watch(*first, end);
         run_.endNs = std::min(end, NowNs());

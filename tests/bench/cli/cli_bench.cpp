@@ -3,11 +3,14 @@
 //   dump: the command's time with the binding held, against 30 times the library's
 //         measured byte-read time and against the modelled bus time; the binding's own
 //         cost; the whole process;
-//   watch --interval 0 --count 2000: achieved samples per second, in this process and
-//         as a program writing to a pipe, against 1 / (3 x measured word-read time)
-//         and against the bus limit 1 / 1.44 ms;
+//   watch --interval 0 --count 2000: achieved samples per second, one read of all three
+//         axes a sample against --per-axis (three word reads), in this process and as a
+//         program writing to a pipe, against the library's own read times and the bus;
+//   capture --rate 800 --duration 30 in the stand-in's sequence mode: samples, samples
+//         lost (gaps in the sequence and short of 30 s x 800), overruns, the share of
+//         the bus its transactions took, and the CPU it used;
 //   the time from process start to the first output line.
-//   cli_bench [runs]
+//   cli_bench [runs] [capture seconds]
 #include <windows.h>
 
 #include "Console.h"
@@ -34,7 +37,11 @@ constexpr int DUMP_READS = 30;
 constexpr int WATCH_SAMPLES = 2000;
 constexpr double DUMP_GOAL = 1.05;
 constexpr double WATCH_GOAL = 0.95;
+constexpr double BLOCK_READ_GOAL = 1.5; // one read of all three against three word reads
 constexpr double BUS_LIMIT_MS_PER_SAMPLE = 1.44;
+constexpr double CAPTURE_RATE_HZ = 800;
+constexpr int DEFAULT_CAPTURE_SECONDS = 30;
+constexpr double FILETIME_TICKS_PER_US = 10;
 
 double Median(std::vector<double> values)
 {
@@ -73,7 +80,16 @@ struct ProcessTimes
     std::string out;
     std::string err;
     DWORD exitCode = 0;
+    double cpuUs = 0; // user and kernel time of the process
 };
+
+double FileTimeUs(const FILETIME& time)
+{
+    ULARGE_INTEGER value;
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    return static_cast<double>(value.QuadPart) / FILETIME_TICKS_PER_US;
+}
 
 // Runs gsensor.exe with stdout and stderr on pipes, timing the first stdout line and the exit.
 ProcessTimes RunProgram(const std::string& arguments)
@@ -107,6 +123,9 @@ ProcessTimes RunProgram(const std::string& arguments)
     }
     times.exitCode = process.WaitForExit(INFINITE).value_or(0);
     times.exitUs = NowUs() - start;
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(process.Handle(), &created, &exited, &kernel, &user))
+        times.cpuUs = FileTimeUs(kernel) + FileTimeUs(user);
     while (ReadFile(errRead, buffer, sizeof buffer, &got, nullptr) && got > 0)
         times.err.append(buffer, got);
     CloseHandle(outRead);
@@ -136,6 +155,55 @@ double SummaryRate(const std::string& err)
     return at == std::string::npos ? 0 : std::atof(err.c_str() + at + 14);
 }
 
+// The number before `key` in capture's summary ("24000 samples", "1500 drains").
+unsigned long long SummaryCount(const std::string& err, const std::string& key)
+{
+    const size_t line = err.rfind("gsensor: ");
+    const size_t at = line == std::string::npos ? std::string::npos : err.find(" " + key, line);
+    if (at == std::string::npos)
+        return 0;
+    size_t start = at;
+    while (start > 0 && err[start - 1] >= '0' && err[start - 1] <= '9')
+        --start;
+    return std::strtoull(err.c_str() + start, nullptr, 10);
+}
+
+struct CaptureFigures
+{
+    unsigned long long samples = 0;
+    unsigned long long gapSamples = 0; // missing between the first and the last sample taken
+    unsigned long long mixed = 0;
+};
+
+// CSV lines "k,t_ms,x,y,z" of the stand-in's sequence: sample n has X = n's low 16 bits,
+// Y = its high 16 bits, Z = X inverted.
+CaptureFigures ReadSequence(const std::string& csv)
+{
+    CaptureFigures figures;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    bool first = true;
+    unsigned long long previous = 0;
+    while (std::getline(lines, line)) {
+        long long k = 0;
+        double tMs = 0;
+        int x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "%lld,%lf,%d,%d,%d", &k, &tMs, &x, &y, &z) != 5)
+            continue;
+        ++figures.samples;
+        if ((z & 0xFFFF) != (~x & 0xFFFF))
+            ++figures.mixed;
+        const unsigned long long n = static_cast<unsigned long long>(x & 0xFFFF) |
+                                     static_cast<unsigned long long>(y & 0xFFFF) << 16;
+        if (!first && n > previous + 1)
+            figures.gapSamples += n - previous - 1;
+        previous = n;
+        first = false;
+    }
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +222,8 @@ int main(int argc, char** argv)
     }
     const double modelByteReadUs = busTimeUs(SIM_BUS_BYTE_DATA_READ);
     const double modelWordReadUs = busTimeUs(SIM_BUS_WORD_DATA_READ);
+    // Taken now: the stand-in is unloaded with the binding further on.
+    const double modelBlockReadUs = busTimeUs(SIM_BUS_SAMPLE_BLOCK_READ);
 
     uint8_t byte = 0;
     int16_t sample = 0;
@@ -182,8 +252,8 @@ int main(int argc, char** argv)
     }
     const double dumpCommandUs = Median(dumpUs);
 
-    // Watch in this process, right after the word reads it is compared with; the mean,
-    // not the median, is what a rate depends on.
+    // Watch in this process, right after the reads it is compared with; the mean, not the
+    // median, is what a rate depends on.
     std::vector<double> wordReads;
     for (int i = 0; i < 3 * WATCH_SAMPLES; ++i) {
         const double before = NowUs();
@@ -194,16 +264,24 @@ int main(int argc, char** argv)
     watchOptions.intervalMs = 0;
     watchOptions.count = WATCH_SAMPLES;
     watchOptions.format = OutputFormat::Csv;
+    watchOptions.perAxis = true;
     StopSignal never;
     std::ostringstream watchOut, watchErr;
     RunWatch(bus, Console{watchOut, watchErr}, watchOptions, never);
-    const double inProcessWatchRate = SummaryRate(watchErr.str());
+    const double inProcessPerAxisRate = SummaryRate(watchErr.str());
     for (int i = 0; i < 3 * WATCH_SAMPLES; ++i) {
         const double before = NowUs();
         G_Sensor_Z_Axis(&sample);
         wordReads.push_back(NowUs() - before);
     }
     const double meanWordReadUs = Mean(wordReads);
+
+    int16_t x = 0, y = 0, z = 0;
+    const double blockReadUs = MedianCallUs([&] { return G_Sensor_XYZ_Axes(&x, &y, &z); }, LIBRARY_TRANSACTIONS);
+    watchOptions.perAxis = false;
+    watchErr.str("");
+    RunWatch(bus, Console{watchOut, watchErr}, watchOptions, never);
+    const double inProcessWatchRate = SummaryRate(watchErr.str());
 
     std::vector<double> bindUs;
     for (int i = 0; i < runs; ++i) {
@@ -221,24 +299,45 @@ int main(int argc, char** argv)
         firstLineReadUs.push_back(RunProgram("read 0").firstLineUs);
         firstLineWatchUs.push_back(RunProgram("watch --count 1 --format csv").firstLineUs);
     }
-    std::vector<double> watchRates;
+    std::vector<double> watchRates, perAxisRates;
     for (int i = 0; i < std::max(1, runs / 5); ++i) {
-        const ProcessTimes watch =
-            RunProgram("watch --interval 0 --count " + std::to_string(WATCH_SAMPLES) + " --init --format csv");
-        watchRates.push_back(SummaryRate(watch.err));
+        const std::string watch = "watch --interval 0 --count " + std::to_string(WATCH_SAMPLES) + " --init --format csv";
+        watchRates.push_back(SummaryRate(RunProgram(watch).err));
+        perAxisRates.push_back(SummaryRate(RunProgram(watch + " --per-axis").err));
     }
+
+    // Capture in sequence mode, where every lost or mixed sample shows.
+    const int captureSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : DEFAULT_CAPTURE_SECONDS;
+    SetEnvironmentVariableA("HALVIK_INPOUT_SIM", "sequence");
+    const ProcessTimes capture = RunProgram("capture --rate 800 --duration " + std::to_string(captureSeconds) +
+                                            " --format csv");
+    SetEnvironmentVariableA("HALVIK_INPOUT_SIM", nullptr);
+    const CaptureFigures captured = ReadSequence(capture.out);
+    const double expectedSamples = CAPTURE_RATE_HZ * captureSeconds;
+    const unsigned long long drains = SummaryCount(capture.err, "drains");
+    const unsigned long long overruns = SummaryCount(capture.err, "overruns");
+    const double captureBusUs = static_cast<double>(captured.samples) * modelBlockReadUs +
+                                static_cast<double>(drains) * modelByteReadUs;
 
     const double dumpBudgetUs = DUMP_READS * byteReadUs;
     const double dumpRatio = dumpCommandUs / dumpBudgetUs;
     const double programWatchRate = Median(watchRates);
-    const double libraryWatchRate = 1e6 / (3 * wordReadUs);
-    const double meanLibraryWatchRate = 1e6 / (3 * meanWordReadUs);
-    const double busWatchRate = 1000.0 / BUS_LIMIT_MS_PER_SAMPLE;
+    const double programPerAxisRate = Median(perAxisRates);
+    const double libraryPerAxisRate = 1e6 / (3 * wordReadUs);
+    const double libraryWatchRate = 1e6 / blockReadUs;
+    const double meanLibraryPerAxisRate = 1e6 / (3 * meanWordReadUs);
+    const double busPerAxisRate = 1000.0 / BUS_LIMIT_MS_PER_SAMPLE;
+    const double busWatchRate = 1e6 / modelBlockReadUs;
+    const double perAxisRatio = inProcessPerAxisRate / libraryPerAxisRate;
     const double watchRatio = inProcessWatchRate / libraryWatchRate;
+    const double blockGain = inProcessWatchRate / inProcessPerAxisRate;
+    const double programBlockGain = programWatchRate / programPerAxisRate;
 
     std::printf("gsensor against the stand-in at its default bus timing (medians unless said)\n");
-    std::printf("library: byte-data read %.1f us (model %.1f), word-data read %.1f us (model %.1f, mean %.1f)\n",
-                byteReadUs, modelByteReadUs, wordReadUs, modelWordReadUs, meanWordReadUs);
+    std::printf("library: byte-data read %.1f us (model %.1f), word-data read %.1f us (model %.1f, mean %.1f), "
+                "XYZ block read %.1f us (model %.1f)\n",
+                byteReadUs, modelByteReadUs, wordReadUs, modelWordReadUs, meanWordReadUs, blockReadUs,
+                modelBlockReadUs);
     std::printf("\ndump, %d register reads\n", DUMP_READS);
     std::printf("  command, binding held   %9.1f us\n", dumpCommandUs);
     std::printf("  30 bare reads beside it %9.1f us  ratio of each pair, median %.3f  goal <= %.2f: %s\n",
@@ -250,15 +349,42 @@ int main(int argc, char** argv)
     std::printf("  binding (Library_Initial loading inpoutx64.dll) %.1f us\n", Median(bindUs));
     std::printf("  whole process 'dump'    %9.1f us  ('--version' alone %.1f us)\n", Median(dumpProcessUs),
                 Median(versionProcessUs));
-    std::printf("\nwatch --interval 0 --count %d\n", WATCH_SAMPLES);
+    std::printf("\nwatch --interval 0 --count %d: one read of X, Y and Z a sample\n", WATCH_SAMPLES);
     std::printf("  command in this process %9.1f samples/s\n", inProcessWatchRate);
     std::printf("  program to a pipe      %9.1f samples/s (the program's own summary)\n", programWatchRate);
-    std::printf("  1 / (3 x word read)     %9.1f samples/s  ratio %.3f  goal >= %.2f: %s\n", libraryWatchRate,
+    std::printf("  1 / XYZ block read      %9.1f samples/s  ratio %.3f  goal >= %.2f: %s\n", libraryWatchRate,
                 watchRatio, WATCH_GOAL, watchRatio >= WATCH_GOAL ? "met" : "missed");
+    std::printf("  bus limit 1 / %.2f ms   %9.1f samples/s  ratio %.3f (program %.3f)\n",
+                modelBlockReadUs / 1000, busWatchRate, inProcessWatchRate / busWatchRate,
+                programWatchRate / busWatchRate);
+    std::printf("  against --per-axis      ratio %.3f (program %.3f)  goal >= %.2f: %s\n", blockGain,
+                programBlockGain, BLOCK_READ_GOAL, blockGain >= BLOCK_READ_GOAL ? "met" : "missed");
+    std::printf("\nwatch --interval 0 --count %d --per-axis: three word reads a sample\n", WATCH_SAMPLES);
+    std::printf("  command in this process %9.1f samples/s\n", inProcessPerAxisRate);
+    std::printf("  program to a pipe      %9.1f samples/s (the program's own summary)\n", programPerAxisRate);
+    std::printf("  1 / (3 x word read)     %9.1f samples/s  ratio %.3f  goal >= %.2f: %s\n", libraryPerAxisRate,
+                perAxisRatio, WATCH_GOAL, perAxisRatio >= WATCH_GOAL ? "met" : "missed");
     std::printf("  1 / (3 x mean word read)%9.1f samples/s  ratio %.3f  (word reads timed around the run)\n",
-                meanLibraryWatchRate, inProcessWatchRate / meanLibraryWatchRate);
-    std::printf("  bus limit 1 / 1.44 ms   %9.1f samples/s  ratio %.3f (program %.3f)\n", busWatchRate,
-                inProcessWatchRate / busWatchRate, programWatchRate / busWatchRate);
+                meanLibraryPerAxisRate, inProcessPerAxisRate / meanLibraryPerAxisRate);
+    std::printf("  bus limit 1 / 1.44 ms   %9.1f samples/s  ratio %.3f (program %.3f)\n", busPerAxisRate,
+                inProcessPerAxisRate / busPerAxisRate, programPerAxisRate / busPerAxisRate);
+    std::printf("\ncapture --rate 800 --duration %d, sequence mode, one run (exit %lu)\n", captureSeconds,
+                static_cast<unsigned long>(capture.exitCode));
+    std::printf("  samples                 %9llu of %.0f\n", captured.samples, expectedSamples);
+    std::printf("  lost                    %9llu in gaps, %.0f short of %.0f  goal 0: %s\n", captured.gapSamples,
+                std::max(0.0, expectedSamples - static_cast<double>(captured.samples)), expectedSamples,
+                captured.gapSamples == 0 && static_cast<double>(captured.samples) >= expectedSamples ? "met"
+                                                                                                     : "missed");
+    std::printf("  mixed                   %9llu\n", captured.mixed);
+    std::printf("  overruns                %9llu  goal 0: %s  (%llu drains)\n", overruns,
+                overruns == 0 ? "met" : "missed", drains);
+    std::printf("  bus use                 %9.1f %%  (modelled time of its block and status reads)\n",
+                100.0 * captureBusUs / (captureSeconds * 1e6));
+    std::printf("  CPU                     %9.1f %% of a core  (%.2f s over %.2f s)\n",
+                100.0 * capture.cpuUs / capture.exitUs, capture.cpuUs / 1e6, capture.exitUs / 1e6);
+    std::printf("  summary: %s", capture.err.substr(capture.err.rfind("gsensor: ") == std::string::npos
+                                                       ? capture.err.size()
+                                                       : capture.err.rfind("gsensor: ")).c_str());
     std::printf("\nprocess start to first output line under Wine\n");
     std::printf("  read 0                  %9.1f ms\n", Median(firstLineReadUs) / 1000);
     std::printf("  watch (csv header)      %9.1f ms\n", Median(firstLineWatchUs) / 1000);

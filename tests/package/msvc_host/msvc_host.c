@@ -91,6 +91,8 @@ void host_main(void) {
     check(G_Sensor_X_Axis(&x) == GS_OK && x == -300, "G_Sensor_X_Axis");
     check(G_Sensor_Y_Axis(&y) == GS_OK && y == 2, "G_Sensor_Y_Axis");
     check(G_Sensor_Z_Axis(&z) == GS_OK && z == 256, "G_Sensor_Z_Axis");
+    x = y = z = 0;
+    check(G_Sensor_XYZ_Axes(&x, &y, &z) == GS_OK && x == -300 && y == 2 && z == 256, "G_Sensor_XYZ_Axes");
     check(G_Sensor_XYZ_Axes(&x, &y, 0) == GS_BAD_ARGUMENT, "G_Sensor_XYZ_Axes refuses a null pointer");
 
     /* Every sample the FIFO gives is the one measurement the stand-in holds. */
