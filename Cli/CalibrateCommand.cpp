@@ -42,9 +42,10 @@ double OffsetMg(int steps)
     return steps * static_cast<double>(OffsetField(0).stepMicro) / MICRO_PER_MILLI;
 }
 
+// Rounded as shown; + 0.0 turns a rounded -0 into 0.
 double Tenths(double value)
 {
-    return std::round(value * 10.0) / 10.0;
+    return std::round(value * 10.0) / 10.0 + 0.0;
 }
 
 std::string Signed(const char* format, double value)
@@ -61,9 +62,9 @@ void WriteText(const CalibrationReport& report, std::ostream& out)
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         char line[120];
         (void)std::snprintf(line, sizeof line, "%-4s %+9.1f mg   %s %+9.3f mg   %s", AXIS_NAMES[axis],
-                            report.averageMg[axis], HexByte(OffsetCode(report.offsetSteps[axis])).c_str(),
+                            Tenths(report.averageMg[axis]), HexByte(OffsetCode(report.offsetSteps[axis])).c_str(),
                             OffsetMg(report.offsetSteps[axis]),
-                            report.residualMg ? Signed("%+6.1f mg", (*report.residualMg)[axis]).c_str() : "-");
+                            report.residualMg ? Signed("%+6.1f mg", Tenths((*report.residualMg)[axis])).c_str() : "-");
         out << line << "\n";
     }
     if (report.written)
@@ -76,10 +77,10 @@ void WriteCsv(const CalibrationReport& report, std::ostream& out)
 {
     out << "axis,average_mg,offset,offset_mg,residual_mg,written\n";
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        out << AXIS_NAMES[axis] << "," << Signed("%.1f", report.averageMg[axis]) << ","
+        out << AXIS_NAMES[axis] << "," << Signed("%.1f", Tenths(report.averageMg[axis])) << ","
             << HexByte(OffsetCode(report.offsetSteps[axis])) << ","
             << Signed("%.3f", OffsetMg(report.offsetSteps[axis])) << ","
-            << (report.residualMg ? Signed("%.1f", (*report.residualMg)[axis]) : "") << ","
+            << (report.residualMg ? Signed("%.1f", Tenths((*report.residualMg)[axis])) : "") << ","
             << (report.written ? "true" : "false") << "\n";
     }
 }

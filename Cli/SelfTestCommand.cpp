@@ -17,9 +17,15 @@ namespace {
 constexpr char AXIS_NAMES[AXIS_COUNT][2] = {"x", "y", "z"};
 constexpr double MILLIVOLTS_PER_VOLT = 1000.0;
 
+// Rounded as shown; + 0.0 turns a rounded -0 into 0.
+double Tenths(double value)
+{
+    return std::round(value * 10.0) / 10.0 + 0.0;
+}
+
 double Hundredths(double value)
 {
-    return std::round(value * 100.0) / 100.0;
+    return std::round(value * 100.0) / 100.0 + 0.0;
 }
 
 std::string Number(const char* format, double value)
@@ -61,9 +67,9 @@ void WriteText(const SelfTestReport& report, std::ostream& out)
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         const AxisVerdict& verdict = report.axes[axis];
         char line[120];
-        (void)std::snprintf(line, sizeof line, "%-4s %+9.1f %+9.1f %+9.1f %6d %6d  %s", AXIS_NAMES[axis], verdict.off,
-                            verdict.on, verdict.Change(), verdict.limits.min, verdict.limits.max,
-                            verdict.Pass() ? "PASS" : "FAIL");
+        (void)std::snprintf(line, sizeof line, "%-4s %+9.1f %+9.1f %+9.1f %6d %6d  %s", AXIS_NAMES[axis],
+                            Tenths(verdict.off), Tenths(verdict.on), Tenths(verdict.Change()), verdict.limits.min,
+                            verdict.limits.max, verdict.Pass() ? "PASS" : "FAIL");
         out << line << "\n";
     }
     out << (report.Pass() ? "self-test passed" : "self-test FAILED") << "\n";
@@ -74,9 +80,9 @@ void WriteCsv(const SelfTestReport& report, std::ostream& out)
     out << "axis,off,on,change,min,max,pass\n";
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         const AxisVerdict& verdict = report.axes[axis];
-        out << AXIS_NAMES[axis] << "," << Number("%.2f", verdict.off) << "," << Number("%.2f", verdict.on) << ","
-            << Number("%.2f", verdict.Change()) << "," << verdict.limits.min << "," << verdict.limits.max << ","
-            << (verdict.Pass() ? "true" : "false") << "\n";
+        out << AXIS_NAMES[axis] << "," << Number("%.2f", Hundredths(verdict.off)) << ","
+            << Number("%.2f", Hundredths(verdict.on)) << "," << Number("%.2f", Hundredths(verdict.Change())) << ","
+            << verdict.limits.min << "," << verdict.limits.max << "," << (verdict.Pass() ? "true" : "false") << "\n";
     }
 }
 

@@ -58,10 +58,11 @@ std::optional<int64_t> PlainMicro(std::string_view text) {
     return negative ? -micro : micro;
 }
 
-int64_t NearestStep(int64_t micro, int64_t stepMicro) {
+// The field's steps nearest to a number in millionths of its unit.
+int64_t NearestStep(int64_t micro, const FieldInfo& field) {
     const int64_t magnitude = micro < 0 ? -micro : micro;
-    int64_t steps = magnitude / stepMicro;
-    if (2 * (magnitude % stepMicro) >= stepMicro)
+    int64_t steps = magnitude / field.stepMicro;
+    if (2 * (magnitude % field.stepMicro) >= field.stepMicro)
         ++steps;
     return micro < 0 ? -steps : steps;
 }
@@ -86,7 +87,7 @@ void CheckValue(const FieldInfo& field, std::string_view text, uint8_t registerB
 
     const std::optional<int64_t> micro = PlainMicro(text);
     if (micro && (field.kind == FieldKind::Scaled || field.kind == FieldKind::SignedScaled)) {
-        const int64_t steps = NearestStep(*micro, field.stepMicro);
+        const int64_t steps = NearestStep(*micro, field);
         const bool isSigned = field.kind == FieldKind::SignedScaled;
         const int64_t lowest = isSigned ? -(int64_t{top} + 1) / 2 : 0;
         const int64_t highest = isSigned ? top / 2 : top;
