@@ -270,7 +270,7 @@ void Run(Call& call, Fuzz_Host& host, Fuzz_Lock& lock)
                                              call.Null(2) ? nullptr : &call.out_xyz[2]);
         break;
     case Operation::FIFO:
-        call.fifo.assign(static_cast<size_t>(3 * std::max(call.Capacity(), 1)), MARK);
+        call.fifo.assign(3 * static_cast<size_t>(std::max(call.Capacity(), 1)), MARK);
         call.result = halvik::Accel_Read_Fifo(host, lock, call.Null(0) ? nullptr : call.fifo.data(), call.Capacity(),
                                               call.Null(1) ? nullptr : &call.count,
                                               call.Null(2) ? nullptr : &call.fifo_status);
@@ -579,14 +579,12 @@ int32_t Walk_Block_Read(Walk& walk, uint16_t first, int length, std::vector<uint
     }
     if (result == GS_OK) {
         const Wait_End end = Walk_Transfer_Poll(walk, start, [](uint16_t status) { return (status & BUSY) == 0; });
-        if (end.timed_out) {
-            result = GS_XFER_TIMEOUT;
-        } else if ((end.status & ERRORS) != 0) {
+        if (!end.timed_out && (end.status & ERRORS) != 0) {
             walk.Clear(end.status & BLOCK_FLAGS, end.status, "flags left standing after an error in a block read");
             return GS_DEVICE_ERROR;
-        } else if (Walk_Done_Wait(walk, DONE_LIMIT_MS).timed_out) {
-            result = GS_XFER_TIMEOUT;
         }
+        if (end.timed_out || Walk_Done_Wait(walk, DONE_LIMIT_MS).timed_out)
+            result = GS_XFER_TIMEOUT;
     }
     if (result == GS_XFER_TIMEOUT)
         Walk_Kill(walk);
