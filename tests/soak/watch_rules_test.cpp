@@ -287,7 +287,8 @@ TEST(WatchRun, OneRefusedAxisRegisterFailsAllThreeAxesOfAReadTogether) {
            schedule.period(refused).refused_register == sim::REG_DATAX0 + 2) {
         ++refused;
     }
-    const int64_t middle = schedule.period_start_ns(refused) + 1500 * kMs;
+    // Late enough in the period that a slow call begun before it cannot explain the "?".
+    const int64_t middle = schedule.period_start_ns(refused) + 2000 * kMs;
     SoakRun run;
     run.requireEveryState = false;  // one period
     run.checkFromNs = schedule.period_start_ns(refused);
