@@ -286,8 +286,16 @@ bool Run_Block_Read(FuzzedDataProvider& input, Models& m)
     const bool buffer_on = input.ConsumeIntegralInRange<int>(0, 15) == 0;
 
     m.host.write(STATUS, FLAGS | BYTE_DONE);
-    if (m.host.read(STATUS) & BUSY)
+    const uint8_t standing = m.host.read(STATUS);
+    if (standing & BUSY)
         return false;
+    // That clear may have taken the last byte of a block read the raw port
+    // writes left waiting: on an instant bus it ends at once, with its flag.
+    if (standing & (FLAGS | BYTE_DONE)) {
+        m.host.write(STATUS, standing & (FLAGS | BYTE_DONE));
+        if (m.host.read(STATUS) & BUSY)
+            return false;  // the clear let another master take the bus
+    }
     m.host.write(AUX_CONTROL, buffer_on ? E32B : 0);
     std::vector<uint8_t> expected;
     for (int i = 0; i < length; ++i)
