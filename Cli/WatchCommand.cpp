@@ -187,8 +187,8 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
     std::vector<WatchSample> taken;
     Tally tally;
 
-    const Clock::time_point start = Clock::now();
-    const auto elapsedMs = [&] { return Milliseconds(Clock::now() - start).count(); };
+    const Clock::time_point start = stop.Now();
+    const auto elapsedMs = [&] { return Milliseconds(stop.Now() - start).count(); };
     const auto at = [&](double ms) { return start + std::chrono::duration_cast<Clock::duration>(Milliseconds(ms)); };
     const double interval = options.intervalMs;
     const double endMs = options.durationS ? *options.durationS * 1000.0 : HUGE_VAL;
