@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -15,20 +14,35 @@ constexpr char RATES_ACCEPTED[] =
     "give one of 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
     "(or the exact 0.09765625, 0.1953125, 0.390625, 0.78125, 1.5625, 3.125)";
 
-bool IsPlainDecimal(std::string_view text)
+// The decimal without leading zeros in the whole part or trailing zeros in the fraction; empty when the text
+// is no plain decimal. Rates compare as such text, so a long fraction the double would round away still counts.
+std::string PlainDecimal(std::string_view text)
 {
     const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(1 + point);
-    return !whole.empty() && whole.size() <= 6 && whole.find_first_not_of("0123456789") == std::string_view::npos &&
-           fraction.find_first_not_of("0123456789") == std::string_view::npos &&
-           (point == std::string_view::npos || !fraction.empty());
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(1 + point);
+    if (whole.empty() || whole.find_first_not_of("0123456789") != std::string_view::npos ||
+        fraction.find_first_not_of("0123456789") != std::string_view::npos ||
+        (point != std::string_view::npos && fraction.empty()))
+        return {};
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    return std::string(whole) + (fraction.empty() ? "" : "." + std::string(fraction));
 }
 
-bool Matches(double value, double rate)
+std::string LabelText(double rate)
 {
-    const double label = std::round(rate * LABEL_SCALE) / LABEL_SCALE;
-    return value == rate || std::fabs(value - label) < 1e-9;
+    const long hundredths = std::lround(rate * LABEL_SCALE);
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%ld.%02ld", hundredths / 100, hundredths % 100);
+    return PlainDecimal(text);
+}
+
+bool Matches(const std::string& value, double rate)
+{
+    return value == RateText(rate) || value == LabelText(rate);
 }
 
 } // namespace
@@ -36,9 +50,9 @@ bool Matches(double value, double rate)
 uint8_t ParseRateArgument(std::string_view text)
 {
     const std::string quoted = "--rate '" + std::string(text) + "'";
-    if (!IsPlainDecimal(text))
+    const std::string value = PlainDecimal(text);
+    if (value.empty())
         throw UsageError(quoted + " is no rate in Hz: " + RATES_ACCEPTED);
-    const double value = std::strtod(std::string(text).c_str(), nullptr);
     for (uint8_t code = 0; code <= HIGHEST_RATE_CODE; ++code) {
         if (!Matches(value, OutputDataRateHz(code)))
             continue;

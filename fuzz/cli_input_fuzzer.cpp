@@ -1,6 +1,6 @@
 // The command-line program's input, checked before any bus traffic: REG, VALUE,
-// watch's --interval, --count and --duration, and the register-set file that
-// 'load' takes. Each is held against rules
+// watch's --interval, --count and --duration, capture's --rate, and the
+// register-set file that 'load' takes. Each is held against rules
 // written here with their own register table: REG is a decimal number 0 to
 // 255, 0x-hex up to 0xFF, or a register name in either spelling in any case,
 // minus the reserved registers and, for a write, the read-only ones; VALUE is
@@ -15,6 +15,7 @@
 
 #include "fuzz_check.h"
 #include "Arguments.h"
+#include "CaptureRate.h"
 #include "RegisterSetFile.h"
 #include "UsageError.h"
 
@@ -349,6 +350,63 @@ void Check_Duration_Argument(std::string_view text)
     }
 }
 
+// ---- capture's --rate: a plain decimal whose value is exactly one of the
+// device's rates up to 800 Hz, or one of the six two-decimal labels. Values are
+// compared as decimal text with leading and trailing zeros dropped, so the
+// double the parser reads plays no part here.
+
+struct Rate {
+    const char* exact;
+    const char* label;  // two decimals, for the six lowest only
+};
+
+constexpr Rate CAPTURE_RATES[] = {
+    {"0.09765625", "0.1"}, {"0.1953125", "0.2"}, {"0.390625", "0.39"}, {"0.78125", "0.78"}, {"1.5625", "1.56"},
+    {"3.125", "3.13"},     {"6.25", nullptr},    {"12.5", nullptr},    {"25", nullptr},     {"50", nullptr},
+    {"100", nullptr},      {"200", nullptr},     {"400", nullptr},     {"800", nullptr},
+};
+constexpr const char* RATES_THE_BUS_CANNOT_CARRY[] = {"1600", "3200"};
+
+// Digits, or digits, a point and digits; leading zeros of the whole part and
+// trailing zeros of the fraction dropped. Empty when it is no such decimal.
+std::string Plain_Decimal(std::string_view text)
+{
+    const size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    if (!All_Digits(whole) || (point != std::string_view::npos && !All_Digits(fraction)))
+        return {};
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    return std::string(whole) + (fraction.empty() ? "" : "." + std::string(fraction));
+}
+
+void Check_Rate_Argument(std::string_view text)
+{
+    const std::string value = Plain_Decimal(text);
+    std::optional<uint8_t> expected;
+    for (size_t code = 0; code < std::size(CAPTURE_RATES); ++code) {
+        const Rate& rate = CAPTURE_RATES[code];
+        if (!value.empty() && (value == rate.exact || (rate.label != nullptr && value == rate.label)))
+            expected = static_cast<uint8_t>(code);
+    }
+    const bool too_fast = std::any_of(std::begin(RATES_THE_BUS_CANNOT_CARRY), std::end(RATES_THE_BUS_CANNOT_CARRY),
+                                      [&](const char* rate) { return value == rate; });
+    try {
+        const uint8_t code = ParseRateArgument(text);
+        Check(expected.has_value(), "--rate accepted against the rule");
+        Check(code == *expected, "--rate accepted as another rate");
+    } catch (const UsageError& error) {
+        const std::string message = error.what();
+        Check(!expected.has_value(), "--rate refused against the rule");
+        Check(StartsWith(message, "--rate "), "a --rate refusal that does not name it");
+        Check(too_fast == (message.find("1190 samples/s") != std::string::npos),
+              "1600 and 3200 Hz not refused with the bus's limit, or another rate refused with it");
+    }
+}
+
 // ---- A register-set document written here from the input, with what it must
 // give worked out as it is written: mostly well-formed entries, each part
 // sometimes wrong in one of the ways a hand-written file is.
@@ -524,7 +582,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t kind = data[0] % 7;
+    const uint8_t kind = data[0] % 8;
     const size_t length = size - 1;
     const std::unique_ptr<char[]> text(new char[length > 0 ? length : 1]);
     std::memcpy(text.get(), data + 1, length);
@@ -551,8 +609,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5:
         Check_Whole_Argument(argument, ParseCountArgument, 1, 1000000000000, "--count ");
         break;
-    default:
+    case 6:
         Check_Duration_Argument(argument);
+        break;
+    default:
+        Check_Rate_Argument(argument);
     }
     return 0;
 }

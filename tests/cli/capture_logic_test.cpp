@@ -227,6 +227,8 @@ TEST(CaptureRate, ExactRatesAndTheirLabelsAreAcceptedAndNothingElse)
         {"0.09765625", 0, ""}, {"800.000", 13, ""},  {"1600", -1, "1190"}, {"3200", -1, "1190"},
         {"500", -1, "800"},    {"0.0977", -1, "0.10"}, {"3.1", -1, "3.13"}, {"", -1, "--rate"},
         {"-800", -1, "'-800'"}, {"8e2", -1, "'8e2'"}, {"800.", -1, "'800.'"}, {" 800", -1, "' 800'"},
+        // Past what a double holds: close is not exact.
+        {"800.0000000000000000001", -1, "not an output data rate"}, {"0.1000000001", -1, "not an output data rate"},
     };
     for (const Case& c : cases) {
         if (c.code >= 0) {
