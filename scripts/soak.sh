@@ -3,8 +3,9 @@
 # leaks, shows what the bus cannot have given it, stops ticking or dies.
 #   scripts/soak.sh [MINUTES] [TARGET]
 # MINUTES defaults to 1 (fractions allowed); TARGET is what to soak: "dialog"
-# (the utility's live axis display) or "watch" (gsensor.exe watch, its samples
-# read from a pipe). HALVIK_SOAK_SEED and HALVIK_SOAK_PERIOD_MS choose the chaos
+# (the utility's live axis display), "watch" (gsensor.exe watch, its samples
+# read from a pipe) or "capture" (gsensor.exe capture run after run in the
+# stand-in's sequence mode, each run judged). HALVIK_SOAK_SEED and HALVIK_SOAK_PERIOD_MS choose the chaos
 # schedule; HALVIK_SOAK_INTERVAL_MS (300) and HALVIK_SOAK_FORMAT (json or csv)
 # how watch samples and writes.
 set -euo pipefail
@@ -26,8 +27,12 @@ watch)
     command=("$build/tests-bin/halvik_soak_monitor.exe" --target watch --seconds "$seconds" "${chaos[@]}"
         --interval-ms "${HALVIK_SOAK_INTERVAL_MS:-300}" --format "${HALVIK_SOAK_FORMAT:-json}")
     ;;
+capture)
+    targets=(halvik_soak_monitor gsensor Halvik_Gsensor inpoutx64)
+    command=("$build/tests-bin/halvik_soak_monitor.exe" --target capture --seconds "$seconds" "${chaos[@]}")
+    ;;
 *)
-    echo "unknown TARGET '$target'; known: dialog, watch" >&2
+    echo "unknown TARGET '$target'; known: dialog, watch, capture" >&2
     exit 2
     ;;
 esac

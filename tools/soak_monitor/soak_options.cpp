@@ -24,7 +24,7 @@ std::optional<SoakOptions> ParseSoakOptions(int argc, char **argv) {
     const CLI::Range count(0ull, kMaxCount);
     app.add_option("--target", options.target)
         ->transform(CLI::CheckedTransformer(
-            std::map<std::string, SoakTarget>{{"dialog", SoakTarget::Dialog}, {"watch", SoakTarget::Watch}}));
+            std::map<std::string, SoakTarget>{{"dialog", SoakTarget::Dialog}, {"watch", SoakTarget::Watch}, {"capture", SoakTarget::Capture}}));
     app.add_option("--format", options.format)
         ->transform(CLI::CheckedTransformer(
             std::map<std::string, WatchFormat>{{"json", WatchFormat::Json}, {"csv", WatchFormat::Csv}}));

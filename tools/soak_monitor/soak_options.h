@@ -1,7 +1,8 @@
 // What a soak run is asked to do, from its command line:
-//   halvik_soak_monitor --seconds N [--target dialog|watch] [--seed S]
+//   halvik_soak_monitor --seconds N [--target dialog|watch|capture] [--seed S]
 //       [--period-ms P] [--warmup-s W] [--interval-ms I] [--format json|csv]
-// The last two choose how the command-line program's watch samples and writes.
+// The last two choose how the command-line program's watch samples and writes;
+// capture's soak ignores them.
 #pragma once
 
 #include "chaos_schedule.h"
@@ -12,7 +13,7 @@
 
 namespace halvik::soak {
 
-enum class SoakTarget { Dialog, Watch };
+enum class SoakTarget { Dialog, Watch, Capture };
 
 struct SoakOptions {
     SoakTarget target = SoakTarget::Dialog;
@@ -25,7 +26,7 @@ struct SoakOptions {
 };
 
 inline constexpr const char *kSoakUsage =
-    "usage: halvik_soak_monitor --seconds N [--target dialog|watch] [--seed S] [--period-ms P] [--warmup-s W]"
+    "usage: halvik_soak_monitor --seconds N [--target dialog|watch|capture] [--seed S] [--period-ms P] [--warmup-s W]"
     " [--interval-ms I] [--format json|csv]";
 
 // Nothing when an option is unknown, lacks its value or is out of range.
