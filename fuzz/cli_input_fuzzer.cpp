@@ -385,6 +385,8 @@ std::string Plain_Decimal(std::string_view text)
 
 void Check_Rate_Argument(std::string_view text)
 {
+    if (text.find('\0') != std::string_view::npos)
+        return;  // no command-line argument holds one, and a message would end there
     const std::string value = Plain_Decimal(text);
     std::optional<uint8_t> expected;
     for (size_t code = 0; code < std::size(CAPTURE_RATES); ++code) {
@@ -401,8 +403,11 @@ void Check_Rate_Argument(std::string_view text)
     } catch (const UsageError& error) {
         const std::string message = error.what();
         Check(!expected.has_value(), "--rate refused against the rule");
-        Check(StartsWith(message, "--rate "), "a --rate refusal that does not name it");
-        Check(too_fast == (message.find("1190 samples/s") != std::string::npos),
+        const std::string named = "--rate '" + std::string(text) + "'";
+        Check(StartsWith(message, named), "a --rate refusal that does not name it");
+        // The argument itself may hold any words; only what follows it is the reason.
+        const std::string reason = message.substr(named.size());
+        Check(too_fast == (reason.find("1190 samples/s") != std::string::npos),
               "1600 and 3200 Hz not refused with the bus's limit, or another rate refused with it");
     }
 }
