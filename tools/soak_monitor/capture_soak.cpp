@@ -73,6 +73,9 @@ int Fail(const std::string &why) {
     return kExitFailed;
 }
 
+constexpr int kStartAttempts = 3;
+constexpr DWORD kStartRetryPauseMs = 200;
+
 // One run of the program to its end; its exit code stays empty when it had to be killed.
 std::optional<std::string> RunCapture(const std::string &busSettings, CaptureRun &run) {
     LinePipe out;
@@ -85,7 +88,16 @@ std::optional<std::string> RunCapture(const std::string &busSettings, CaptureRun
     start.output = out.ChildEnd();
     start.error = err.ChildEnd();
     process::ChildProcess program;
-    if (auto error = program.Start(process::OwnFolder() + kProgramFile, {{"HALVIK_INPOUT_SIM", busSettings}}, start))
+    // Hundreds of runs a soak: Wine now and then refuses a process start
+    // (ERROR_INTERNAL_ERROR) for reasons of its own, which says nothing of capture.
+    std::optional<std::string> error;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        error = program.Start(process::OwnFolder() + kProgramFile, {{"HALVIK_INPOUT_SIM", busSettings}}, start);
+        if (!error)
+            break;
+        Sleep(kStartRetryPauseMs);
+    }
+    if (error)
         return error;
     out.StartReading();
     err.StartReading();
