@@ -246,7 +246,7 @@ int main(int argc, char** argv)
         bareUs.push_back(NowUs() - before);
         sink.str("");
         before = NowUs();
-        RunDump(bus, quiet, OutputFormat::Text);
+        RunDump(bus, quiet, OutputFormat::Text, /*decode=*/false);
         dumpUs.push_back(NowUs() - before);
         pairRatios.push_back(dumpUs.back() / bareUs.back());
     }
