@@ -11,7 +11,7 @@ packages=(
     wine wine64
     libcli11-dev nlohmann-json3-dev
     xvfb xauth xdotool imagemagick
-    llvm lld unzip
+    llvm lld unzip ccache
 )
 
 missing=()

@@ -18,9 +18,10 @@ jobs=2  # the whole machine: this stage never runs beside the timed Wine tests
 tidy_dirs="Cli|DLL_source|RegisterMap|Simulator|Utility|fuzz"
 stage_start=$SECONDS
 
+source "$root/scripts/compiler-cache.sh"
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$root/fuzz" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S "$root/fuzz" -B "$build" "${generator[@]}" "${compiler_cache[@]}" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" --parallel "$jobs" | { grep -v '^\[' || true; }
 
 # Reports with file and line when a symbolizer is at hand.
