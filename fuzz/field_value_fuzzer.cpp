@@ -4,8 +4,10 @@
 //      register byte). A value it takes fits the field's bits and reads back as
 //      the text it writes; a plain number without unit is held against an
 //      integer reading of the rule here (nearest step, halves away from zero,
-//      then the range); the register byte's fields read then written over the
-//      byte with their bits flipped give the byte back.
+//      then the range), with each scaled field's unit and step written out
+//      here, so a wrong step in the codec's table shows; the register byte's
+//      fields read then written over the byte with their bits flipped give the
+//      byte back.
 //   otherwise: 'set' items, one a line. Either all are refused or each names a
 //      writable field once with the value its field takes from that text.
 // Texts get a heap copy of exactly their size, so a read past the end is an
@@ -28,6 +30,32 @@
 namespace {
 
 constexpr int64_t MICRO = 1000000;
+
+struct ScaledRow {
+    std::string_view name;
+    std::string_view unit;
+    int64_t stepMicro;  // one step in millionths of the unit
+    bool isSigned;
+};
+
+// The device's scaled fields, written out apart from the table under test.
+constexpr ScaledRow SCALED_FIELDS[] = {
+    {"tap_threshold", "g", 62500, false},        {"offset_x", "g", 15625, true},
+    {"offset_y", "g", 15625, true},              {"offset_z", "g", 15625, true},
+    {"tap_duration", "ms", 625000, false},       {"tap_latency", "ms", 1250000, false},
+    {"tap_window", "ms", 1250000, false},        {"activity_threshold", "g", 62500, false},
+    {"inactivity_threshold", "g", 62500, false}, {"inactivity_time", "s", MICRO, false},
+    {"free_fall_threshold", "g", 62500, false},  {"free_fall_time", "ms", 5 * MICRO, false},
+    {"fifo_samples", "", MICRO, false},          {"fifo_entries", "", MICRO, false},
+};
+
+const ScaledRow* ScaledRowOf(const FieldInfo& field) {
+    for (const ScaledRow& row : SCALED_FIELDS) {
+        if (row.name == field.name)
+            return &row;
+    }
+    return nullptr;
+}
 
 // A decimal with at most six digits either side of the point, in millionths: the texts
 // whose rounding can be checked here with whole numbers.
@@ -59,10 +87,10 @@ std::optional<int64_t> PlainMicro(std::string_view text) {
 }
 
 // The field's steps nearest to a number in millionths of its unit.
-int64_t NearestStep(int64_t micro, const FieldInfo& field) {
+int64_t NearestStep(int64_t micro, const ScaledRow& row) {
     const int64_t magnitude = micro < 0 ? -micro : micro;
-    int64_t steps = magnitude / field.stepMicro;
-    if (2 * (magnitude % field.stepMicro) >= field.stepMicro)
+    int64_t steps = magnitude / row.stepMicro;
+    if (2 * (magnitude % row.stepMicro) >= row.stepMicro)
         ++steps;
     return micro < 0 ? -steps : steps;
 }
@@ -85,10 +113,17 @@ void CheckValue(const FieldInfo& field, std::string_view text, uint8_t registerB
         Check(again.code == parsed.code, "the value as printed writes the same bits");
     }
 
+    const ScaledRow* row = ScaledRowOf(field);
+    const bool scaled = field.kind == FieldKind::Scaled || field.kind == FieldKind::SignedScaled;
+    Check(scaled == (row != nullptr), "the scaled fields are the ones written out here");
+    if (row != nullptr) {
+        Check(field.unit == row->unit, "a scaled field is in its unit");
+        Check((field.kind == FieldKind::SignedScaled) == row->isSigned, "a scaled field has its sign");
+    }
     const std::optional<int64_t> micro = PlainMicro(text);
-    if (micro && (field.kind == FieldKind::Scaled || field.kind == FieldKind::SignedScaled)) {
-        const int64_t steps = NearestStep(*micro, field);
-        const bool isSigned = field.kind == FieldKind::SignedScaled;
+    if (micro && row != nullptr) {
+        const int64_t steps = NearestStep(*micro, *row);
+        const bool isSigned = row->isSigned;
         const int64_t lowest = isSigned ? -(int64_t{top} + 1) / 2 : 0;
         const int64_t highest = isSigned ? top / 2 : top;
         const bool inRange = steps >= lowest && steps <= highest;
