@@ -4,6 +4,8 @@
 #include "FieldNames.h"
 #include "FieldOutput.h"
 #include "Labels.h"
+#include "PlainText.h"
+
 #include "ResultText.h"
 #include "UsageError.h"
 #include "WriteCommand.h"
@@ -18,10 +20,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 std::string WrittenList(const std::vector<std::pair<uint8_t, uint8_t>>& written)
 {
