@@ -10,6 +10,8 @@
 #include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
 
 #include <map>
 #include <memory>
