@@ -39,6 +39,7 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/OffsetCalibration.cpp
     procedures/PacingClock.cpp
     procedures/RegisterKeeper.cpp
+    procedures/RegisterSteps.cpp
     procedures/RestMeasurement.cpp
     procedures/SelfTestLimits.cpp
     procedures/SensorFormat.cpp

@@ -2,9 +2,9 @@
 
 #include "BoundSession.h"
 #include "Labels.h"
+#include "RegisterSteps.h"
 #include "ResultText.h"
 #include "UsageError.h"
-#include "WriteCommand.h"
 
 #include "Halvik_Gsensor.h"
 

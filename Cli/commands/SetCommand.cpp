@@ -5,10 +5,10 @@
 #include "FieldOutput.h"
 #include "Labels.h"
 #include "PlainText.h"
+#include "RegisterSteps.h"
 
 #include "ResultText.h"
 #include "UsageError.h"
-#include "WriteCommand.h"
 
 #include "Halvik_Gsensor.h"
 

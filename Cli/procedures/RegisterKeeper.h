@@ -3,8 +3,8 @@
 // the field table, each register written once per step.
 #pragma once
 
+#include "RegisterSteps.h"
 #include "SensorBus.h"
-#include "SetCommand.h"
 
 #include <cstdint>
 #include <string_view>
