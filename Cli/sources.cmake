@@ -29,9 +29,9 @@ set(HALVIK_CLI_CORE_SOURCES
     output/FieldOutput.cpp
     output/Labels.cpp
     output/RegisterSetFile.cpp
-    output/ResultText.cpp
     output/SampleUnits.cpp
     output/SvgPlot.cpp
+    platform/ResultText.cpp
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
     procedures/FifoCapture.cpp

@@ -5,10 +5,7 @@
 #include "Labels.h"
 #include "RegisterFields.h"
 #include "RestMeasurement.h"
-#include "ResultText.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -111,11 +108,11 @@ bool ReadFoundOffsets(SensorBus& bus, const Console& console, std::array<int, AX
 {
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         uint8_t value = 0;
-        const int32_t result = bus.Read(OffsetField(axis).reg, value);
-        if (result != GS_OK) {
+        const BusResult result = bus.Read(OffsetField(axis).reg, value);
+        if (!result.Ok()) {
             console.Message("reading register " + RegisterLabel(OffsetField(axis).reg) +
-                            " failed: " + DescribeResult(result) + "; nothing was written");
-            exitCode = ExitCodeForResult(result);
+                            " failed: " + result.Text() + "; nothing was written");
+            exitCode = result.Exit();
             return false;
         }
         steps[axis] = value < 0x80 ? value : value - 0x100; // two's complement
@@ -218,13 +215,13 @@ std::optional<CalibrationReport> Calibrate(SensorBus& bus, PacingClock& clock, c
     if (!options.dryRun) {
         for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
             const uint8_t code = OffsetCode(report.offsetSteps[axis]);
-            const int32_t result = bus.Write(OffsetField(axis).reg, EncodeField(OffsetField(axis), 0, code));
-            if (result != GS_OK) {
+            const BusResult result = bus.Write(OffsetField(axis).reg, EncodeField(OffsetField(axis), 0, code));
+            if (!result.Ok()) {
                 console.Message("writing " + HexByte(code) + " to register " + RegisterLabel(OffsetField(axis).reg) +
-                                " failed: " + DescribeResult(result) +
+                                " failed: " + result.Text() +
                                 "; offsets already written: " + OffsetList(report.offsetSteps, axis));
                 measurement.Finish();
-                exitCode = ExitCodeForResult(result);
+                exitCode = result.Exit();
                 return std::nullopt;
             }
         }

@@ -5,10 +5,6 @@
 #include "Labels.h"
 #include "RegisterSteps.h"
 
-#include "ResultText.h"
-
-#include "Halvik_Gsensor.h"
-
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -39,17 +35,16 @@ void AddWriteCommand(CLI::App& app, CommandContext& context)
     });
 }
 
-
 ExitCode RunWrite(SensorBus& bus, const Console& console, uint8_t reg, uint8_t value, bool verify)
 {
     BoundSession session(bus);
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
-    const int32_t result = bus.Write(reg, value);
-    if (result != GS_OK) {
+    const BusResult result = bus.Write(reg, value);
+    if (!result.Ok()) {
         console.Message("writing " + HexByte(value) + " to register " + RegisterLabel(reg) +
-                        " failed: " + DescribeResult(result));
-        return ExitCodeForResult(result);
+                        " failed: " + result.Text());
+        return result.Exit();
     }
     return verify ? VerifyWritten(bus, console, reg, value) : EXIT_SUCCESS_CODE;
 }

@@ -1,7 +1,5 @@
 #include "FifoCapture.h"
 
-#include "Halvik_Gsensor.h"
-
 #include <algorithm>
 
 namespace {
@@ -54,11 +52,11 @@ FifoCaptureTally DrainFifo(SensorBus& bus, PacingClock& clock, const FifoCapture
             static_cast<int32_t>(std::min<uint64_t>(FIFO_ENTRIES, plan.maxSamples - tally.samples));
         int32_t count = 0;
         uint8_t fifoStatus = 0;
-        const int32_t result = bus.ReadFifo(xyz, capacity, count, fifoStatus);
+        const BusResult result = bus.ReadFifo(xyz, capacity, count, fifoStatus);
         const uint64_t takenBefore = tally.samples;
         for (size_t i = 0; i < static_cast<size_t>(std::clamp(count, 0, capacity)); ++i)
             sink.sample({tally.samples++, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]});
-        if (result != GS_OK) {
+        if (!result.Ok()) {
             tally.failure = result;
             break;
         }

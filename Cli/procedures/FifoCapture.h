@@ -35,7 +35,7 @@ struct FifoCaptureTally
     uint64_t samples = 0;
     uint64_t drains = 0;
     uint64_t overruns = 0;
-    std::optional<int32_t> failure; // the library's result of the drain that failed
+    std::optional<BusResult> failure; // why the drain that failed did
     double startMs = 0;
     double lastDrainMs = 0;
     // The samples the device had made by the last drain: those taken before it and those it found.

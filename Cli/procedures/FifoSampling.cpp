@@ -1,7 +1,5 @@
 #include "FifoSampling.h"
 
-#include "Halvik_Gsensor.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -48,7 +46,7 @@ SamplingResult AverageFifoSamples(SensorBus& bus, PacingClock& clock, size_t dis
         const auto capacity = static_cast<int32_t>(std::min<size_t>(wanted, FIFO_CAPACITY));
         int32_t taken = 0;
         uint8_t fifoStatus = 0;
-        const int32_t drained = bus.ReadFifo(buffer, capacity, taken, fifoStatus);
+        const BusResult drained = bus.ReadFifo(buffer, capacity, taken, fifoStatus);
         // Samples read before a failure are gone from the device: count them.
         for (int32_t i = 0; i < taken && result.sums.count < count; ++i) {
             if (discard > 0)
@@ -56,7 +54,7 @@ SamplingResult AverageFifoSamples(SensorBus& bus, PacingClock& clock, size_t dis
             else
                 result.sums.Add(&buffer[static_cast<size_t>(i) * AXIS_COUNT]);
         }
-        if (drained != GS_OK) {
+        if (!drained.Ok()) {
             result.end = SamplingEnd::BusFailure;
             result.failure = drained;
             return result;

@@ -21,7 +21,7 @@ struct FieldSetting
 // Where the bus failed, if it did.
 struct BusStep
 {
-    int32_t result;
+    BusResult result;
     uint8_t reg = 0;
     bool Failed() const;
 };
