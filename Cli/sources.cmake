@@ -69,3 +69,20 @@ foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALV
                          HALVIK_CLI_MAIN_SOURCES)
     list(TRANSFORM ${sources} PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 endforeach()
+
+# The command files, the command line and the --format option include CLI11 (and most
+# of them nlohmann-json), which is most of their compile time: each library compiles
+# them as one unit. Their anonymous namespaces then share that unit, so their names
+# differ across files.
+set(HALVIK_CLI_COMMAND_UNIT_SOURCES ${HALVIK_CLI_CORE_SOURCES} ${HALVIK_CLI_PROGRAM_SOURCES})
+list(FILTER HALVIK_CLI_COMMAND_UNIT_SOURCES INCLUDE REGEX "/(commands/[A-Za-z]+|CommandLine|FormatOption)\\.cpp$")
+
+function(halvik_cli_command_unit target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(source IN_LIST HALVIK_CLI_COMMAND_UNIT_SOURCES)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP commands)
+        endif()
+    endforeach()
+endfunction()
