@@ -23,7 +23,7 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp
     commands/WatchCommand.cpp
-    commands/WatchWriter.cpp
+    commands/WatchOutput.cpp
     commands/WriteCommand.cpp
     output/Console.cpp
     output/FieldOutput.cpp

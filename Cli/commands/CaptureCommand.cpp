@@ -104,7 +104,7 @@ CaptureOptions CheckedCaptureOptions(const CaptureArguments& arguments, const CL
         options.count = ParseCountArgument(arguments.countText);
     if (!arguments.durationText.empty() || command.count("--duration") != 0)
         options.durationS = ParseDurationArgument(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+    options.units = arguments.unitsText == "g" ? SampleUnit::G : SampleUnit::Raw;
     if (command.count("--plot") != 0)
         options.plotPath = arguments.plotPath;
     options.format = arguments.format;
@@ -173,7 +173,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     if (!ReadRegister(bus, console, REG_BW_RATE, saved.bwRate, result) ||
         !ReadRegister(bus, console, REG_FIFO_CTL, saved.fifoCtl, result) ||
         !ReadRegister(bus, console, REG_POWER_CTL, saved.powerCtl, result) ||
-        (options.units == WatchUnits::G && !ReadRegister(bus, console, REG_DATA_FORMAT, dataFormat, result)))
+        (options.units == SampleUnit::G && !ReadRegister(bus, console, REG_DATA_FORMAT, dataFormat, result)))
         return result.Exit();
 
     const double rateHz = OutputDataRateHz(options.rateCode);
@@ -194,7 +194,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     CaptureWriter writer(console.out, options.format, SampleUnits(options.units, DecodeDataFormat(dataFormat)),
                          rateHz);
     writer.Header();
-    std::vector<WatchSample> plotted;
+    std::vector<PlotPoint> plotted;
     FifoCapturePlan plan;
     plan.rateHz = rateHz;
     if (options.count)
@@ -210,7 +210,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     sink.sample = [&](const CapturedSample& sample) {
         writer.Sample(sample);
         if (plot.is_open()) {
-            WatchSample point;
+            PlotPoint point;
             point.tMs = static_cast<int64_t>(std::floor(writer.TimeMs(sample.k)));
             point.axes = {sample.x, sample.y, sample.z};
             plotted.push_back(point);

@@ -63,7 +63,7 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
             console.Message("warning: the device is in standby (POWER_CTL " + HexByte(powerCtl) +
                             "), so its values do not change; --init starts measuring");
     }
-    if (options.units == WatchUnits::G) {
+    if (options.units == SampleUnit::G) {
         uint8_t dataFormat = 0;
         const BusResult result = bus.Read(REG_DATA_FORMAT, dataFormat);
         if (!result.Ok()) {
@@ -76,9 +76,9 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
     return true;
 }
 
-WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
+PlotPoint TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
 {
-    WatchSample sample;
+    PlotPoint sample;
     sample.tMs = static_cast<int64_t>(std::floor(tMs));
     if (!perAxis) {
         // One measurement: a failure leaves the whole sample unknown.
@@ -122,7 +122,7 @@ WatchOptions CheckedWatchOptions(const WatchArguments& arguments, const CLI::App
         options.count = ParseCountArgument(arguments.countText);
     if (!arguments.durationText.empty() || command.count("--duration") != 0)
         options.durationS = ParseDurationArgument(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+    options.units = arguments.unitsText == "g" ? SampleUnit::G : SampleUnit::Raw;
     options.startMeasuring = arguments.startMeasuring;
     options.perAxis = arguments.perAxis;
     if (command.count("--plot") != 0)
@@ -181,7 +181,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
 
     WatchWriter writer(console.out, options.format, options.units, format);
     writer.Header();
-    std::vector<WatchSample> taken;
+    std::vector<PlotPoint> taken;
     Tally tally;
 
     const Clock::time_point start = stop.Now();
@@ -209,7 +209,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
         const double tMs = elapsedMs();
         if (tMs >= endMs)
             break;
-        const WatchSample sample = TakeSample(bus, options.perAxis, tMs, tally);
+        const PlotPoint sample = TakeSample(bus, options.perAxis, tMs, tally);
         writer.Sample(sample);
         if (tally.samples == 0)
             tally.firstMs = tMs;
@@ -228,7 +228,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
     if (plot.is_open()) {
         WriteSvgPlot(
             plot, taken, [&](int16_t raw) { return writer.Value(raw); },
-            options.units == WatchUnits::G ? "g" : "counts");
+            options.units == SampleUnit::G ? "g" : "counts");
         if (!plot.flush())
             console.Message("writing the plot '" + *options.plotPath + "' failed");
     }
