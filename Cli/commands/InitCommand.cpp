@@ -1,0 +1,22 @@
+#include "InitCommand.h"
+
+#include "BoundSession.h"
+
+#include <CLI/CLI.hpp>
+
+void AddInitCommand(CLI::App& app, CommandContext& context)
+{
+    CLI::App* command = app.add_subcommand("init", "Start measuring (POWER_CTL := 0x08)");
+    command->callback([&context] { context.exitCode = RunInit(context.bus, context.console); });
+}
+
+ExitCode RunInit(SensorBus& bus, const Console& console)
+{
+    BoundSession session(bus);
+    if (!session.Ready(console))
+        return EXIT_NO_DRIVER;
+    const BusResult result = bus.StartMeasuring();
+    if (!result.Ok())
+        console.Message("starting measurement (POWER_CTL := 0x08) failed: " + result.Text());
+    return result.Exit();
+}

@@ -1,0 +1,50 @@
+#include "WriteCommand.h"
+
+#include "Arguments.h"
+#include "BoundSession.h"
+#include "Labels.h"
+#include "RegisterSteps.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct WriteArguments
+{
+    std::string regText;
+    std::string valueText;
+    bool verify = false;
+};
+
+} // namespace
+
+void AddWriteCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<WriteArguments>();
+    CLI::App* command = app.add_subcommand("write", "Write one register");
+    command->add_option("REG", arguments->regText, REG_HELP)->required();
+    command->add_option("VALUE", arguments->valueText, VALUE_HELP)->required();
+    command->add_flag("--verify", arguments->verify, "Read the register back; a different value gives exit 4");
+    command->callback([&context, arguments] {
+        const uint8_t reg = ParseRegisterArgument(arguments->regText, RegisterUse::Write);
+        const uint8_t value = ParseValueArgument(arguments->valueText);
+        context.exitCode = RunWrite(context.bus, context.console, reg, value, arguments->verify);
+    });
+}
+
+ExitCode RunWrite(SensorBus& bus, const Console& console, uint8_t reg, uint8_t value, bool verify)
+{
+    BoundSession session(bus);
+    if (!session.Ready(console))
+        return EXIT_NO_DRIVER;
+    const BusResult result = bus.Write(reg, value);
+    if (!result.Ok()) {
+        console.Message("writing " + HexByte(value) + " to register " + RegisterLabel(reg) +
+                        " failed: " + result.Text());
+        return result.Exit();
+    }
+    return verify ? VerifyWritten(bus, console, reg, value) : EXIT_SUCCESS_CODE;
+}

@@ -1,0 +1,14 @@
+// gsensor write: one register, read back if asked.
+#pragma once
+
+#include "CommandContext.h"
+
+#include <cstdint>
+
+namespace CLI {
+class App;
+}
+
+void AddWriteCommand(CLI::App& app, CommandContext& context);
+
+ExitCode RunWrite(SensorBus& bus, const Console& console, uint8_t reg, uint8_t value, bool verify);

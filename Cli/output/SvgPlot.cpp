@@ -1,0 +1,150 @@
+#include "SvgPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double WIDTH = 900;
+constexpr double HEIGHT = 440;
+constexpr double LEFT = 80;
+constexpr double RIGHT = 780;
+constexpr double TOP = 40;
+constexpr double BOTTOM = 380;
+constexpr int TICKS = 5;
+constexpr const char* AXIS_COLOURS[3] = {"#d62728", "#2ca02c", "#1f77b4"};
+constexpr const char* AXIS_LABELS[3] = {"X", "Y", "Z"};
+
+struct Range
+{
+    double low;
+    double high;
+    double step; // between ticks
+};
+
+std::string Number(double value)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string Coordinate(double value)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// Widened to round tick steps so the labels read well.
+Range NiceRange(double low, double high)
+{
+    if (!(high > low)) {
+        low -= 1;
+        high += 1;
+    }
+    const double rough = (high - low) / TICKS;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = magnitude;
+    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+        step = factor * magnitude;
+        if (step >= rough)
+            break;
+    }
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
+}
+
+} // namespace
+
+void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
+                  const std::function<double(int16_t)>& value, const std::string& unitLabel)
+{
+    double tMax = 1;
+    double low = 0;
+    double high = 0;
+    bool any = false;
+    for (const PlotPoint& sample : samples) {
+        tMax = std::max(tMax, static_cast<double>(sample.tMs));
+        for (const auto& raw : sample.axes) {
+            if (!raw)
+                continue;
+            const double v = value(*raw);
+            low = any ? std::min(low, v) : v;
+            high = any ? std::max(high, v) : v;
+            any = true;
+        }
+    }
+    const Range y = NiceRange(low, high);
+    const Range t = NiceRange(0, tMax);
+    const auto px = [&](double tMs) { return LEFT + (tMs - t.low) / (t.high - t.low) * (RIGHT - LEFT); };
+    const auto py = [&](double v) { return BOTTOM - (v - y.low) / (y.high - y.low) * (BOTTOM - TOP); };
+
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\"" << HEIGHT
+        << "\" viewBox=\"0 0 " << WIDTH << " " << HEIGHT << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+        << "<title>Accelerometer axes over time</title>\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+
+    // Grid, ticks and their labels.
+    out << "<g id=\"axes\" stroke=\"#888\" stroke-width=\"1\">\n";
+    const auto tickCount = [](const Range& range) {
+        return static_cast<int>(std::lround((range.high - range.low) / range.step));
+    };
+    for (int i = 0; i <= tickCount(t); ++i) {
+        const double tv = t.low + t.step * i;
+        out << "<line x1=\"" << Coordinate(px(tv)) << "\" y1=\"" << TOP << "\" x2=\"" << Coordinate(px(tv))
+            << "\" y2=\"" << BOTTOM << "\" stroke=\"#eee\"/>\n";
+        out << "<text x=\"" << Coordinate(px(tv)) << "\" y=\"" << BOTTOM + 18
+            << "\" text-anchor=\"middle\" stroke=\"none\" fill=\"black\">" << Number(tv) << "</text>\n";
+    }
+    for (int i = 0; i <= tickCount(y); ++i) {
+        const double vv = y.low + y.step * i;
+        out << "<line x1=\"" << LEFT << "\" y1=\"" << Coordinate(py(vv)) << "\" x2=\"" << RIGHT << "\" y2=\""
+            << Coordinate(py(vv)) << "\" stroke=\"#eee\"/>\n";
+        out << "<text x=\"" << LEFT - 8 << "\" y=\"" << Coordinate(py(vv) + 4)
+            << "\" text-anchor=\"end\" stroke=\"none\" fill=\"black\">" << Number(vv) << "</text>\n";
+    }
+    out << "<line x1=\"" << LEFT << "\" y1=\"" << BOTTOM << "\" x2=\"" << RIGHT << "\" y2=\"" << BOTTOM
+        << "\" stroke=\"black\"/>\n"
+        << "<line x1=\"" << LEFT << "\" y1=\"" << TOP << "\" x2=\"" << LEFT << "\" y2=\"" << BOTTOM
+        << "\" stroke=\"black\"/>\n"
+        << "</g>\n";
+    out << "<text x=\"" << (LEFT + RIGHT) / 2 << "\" y=\"" << BOTTOM + 45
+        << "\" text-anchor=\"middle\">time since start (ms)</text>\n"
+        << "<text x=\"20\" y=\"" << (TOP + BOTTOM) / 2 << "\" text-anchor=\"middle\" transform=\"rotate(-90 20 "
+        << (TOP + BOTTOM) / 2 << ")\">acceleration (" << unitLabel << ")</text>\n";
+
+    // One series per axis; a failed read breaks its line.
+    for (size_t axis = 0; axis < 3; ++axis) {
+        out << "<g id=\"series-" << static_cast<char>('x' + axis) << "\" fill=\"none\" stroke=\""
+            << AXIS_COLOURS[axis] << "\" stroke-width=\"1.5\">\n";
+        std::string points;
+        const auto flush = [&] {
+            if (!points.empty())
+                out << "<polyline points=\"" << points << "\"/>\n";
+            points.clear();
+        };
+        for (const PlotPoint& sample : samples) {
+            const auto& raw = sample.axes[axis];
+            if (!raw) {
+                flush();
+                continue;
+            }
+            points += (points.empty() ? "" : " ") + Coordinate(px(static_cast<double>(sample.tMs))) + "," +
+                      Coordinate(py(value(*raw)));
+        }
+        flush();
+        out << "</g>\n";
+    }
+
+    // Legend.
+    out << "<g id=\"legend\">\n";
+    for (size_t axis = 0; axis < 3; ++axis) {
+        const double ly = TOP + 10 + 20 * static_cast<double>(axis);
+        out << "<line x1=\"" << RIGHT + 15 << "\" y1=\"" << ly << "\" x2=\"" << RIGHT + 45 << "\" y2=\"" << ly
+            << "\" stroke=\"" << AXIS_COLOURS[axis] << "\" stroke-width=\"3\"/>\n"
+            << "<text x=\"" << RIGHT + 52 << "\" y=\"" << ly + 4 << "\">" << AXIS_LABELS[axis] << "</text>\n";
+    }
+    out << "</g>\n</svg>\n";
+}
