@@ -17,10 +17,12 @@ set(HALVIK_CLI_CORE_SOURCES
     FieldNames.cpp
     FormatOption.cpp
     commands/CalibrateCommand.cpp
+    commands/CalibrateOutput.cpp
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
     commands/GetCommand.cpp
     commands/SelfTestCommand.cpp
+    commands/SelfTestOutput.cpp
     commands/SetCommand.cpp
     commands/WatchCommand.cpp
     commands/WatchOutput.cpp
