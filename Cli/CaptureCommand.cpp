@@ -7,6 +7,7 @@
 #include "FifoCapture.h"
 #include "FormatOption.h"
 #include "Labels.h"
+#include "RegisterFields.h"
 #include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
@@ -26,9 +27,18 @@
 
 namespace {
 
-constexpr uint8_t POWER_CTL_MEASURE = 0x08;
-constexpr uint8_t FIFO_CTL_BYPASS = 0x00;
-constexpr uint8_t FIFO_CTL_STREAM = 0x80;
+// The SMBus here runs at 100 kHz; the device's maker asks for 100 kHz at 200 Hz, in proportion above.
+constexpr double SMBUS_KHZ = 100;
+constexpr double KHZ_PER_HZ_ADVISED = 0.5;
+
+// A register byte with one field of the field table set to a value as 'set' takes it.
+uint8_t WithField(uint8_t registerValue, std::string_view field, std::string_view value)
+{
+    const FieldInfo& info = *FindField(field);
+    return EncodeField(info, registerValue, *ParseFieldValue(info, value).code);
+}
+
+const uint8_t FIFO_CTL_BYPASS = WithField(0, "fifo_mode", "bypass");
 
 struct RegisterWrite
 {
@@ -78,13 +88,33 @@ bool Restore(SensorBus& bus, const Console& console, const SavedSettings& saved)
     return restored;
 }
 
+std::string LossText(const LossEstimate& loss)
+{
+    return "about " + std::to_string(loss.samples) + " (+/-" + std::to_string(loss.uncertainty) + ")";
+}
+
 std::string SummaryText(const FifoCaptureTally& tally, double rateHz)
 {
     char measured[48] = "n/a";
     if (const auto rate = tally.MeasuredRateHz())
         (void)std::snprintf(measured, sizeof measured, "%.2f Hz", *rate);
-    return std::to_string(tally.samples) + " samples, nominal " + RateText(rateHz) + " Hz, measured " + measured +
-           ", " + std::to_string(tally.drains) + " drains, " + std::to_string(tally.overruns) + " overruns";
+    std::string text = std::to_string(tally.samples) + " samples, nominal " + RateText(rateHz) + " Hz, measured " +
+                       measured + ", " + std::to_string(tally.drains) + " drains, " +
+                       std::to_string(tally.overruns) + " overruns";
+    if (tally.losses != 0)
+        text += ", lost " + LossText(tally.lost);
+    return text;
+}
+
+// Above 200 Hz the device's maker advises a faster bus than this one.
+std::optional<std::string> BusNote(double rateHz)
+{
+    const double advisedKhz = rateHz * KHZ_PER_HZ_ADVISED;
+    if (!(advisedKhz > SMBUS_KHZ))
+        return std::nullopt;
+    return "note: at " + RateText(rateHz) + " Hz the device's maker recommends a bus of at least " +
+           RateText(advisedKhz) + " kHz; on an SMBus of " + RateText(SMBUS_KHZ) +
+           " kHz expect more noise and possibly missed samples";
 }
 
 // As given; checked only once the whole command line has parsed.
@@ -106,7 +136,7 @@ CaptureOptions CheckedCaptureOptions(const CaptureArguments& arguments, const CL
     if (!arguments.countText.empty() || command.count("--count") != 0)
         options.count = ParseCountArgument(arguments.countText);
     if (!arguments.durationText.empty() || command.count("--duration") != 0)
-        options.durationS = ParseDurationArgument(arguments.durationText);
+        options.duration = ParseDurationSeconds(arguments.durationText);
     options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
     if (command.count("--plot") != 0)
         options.plotPath = arguments.plotPath;
@@ -180,13 +210,25 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         return ExitCodeForResult(result);
 
     const double rateHz = OutputDataRateHz(options.rateCode);
+    if (const auto note = BusNote(rateHz))
+        console.Message(*note);
     // Bypass first empties the FIFO; LOW_POWER stays clear, its noise is not what a capture is for.
-    const RegisterWrite setup[] = {{REG_FIFO_CTL, FIFO_CTL_BYPASS},
-                                   {REG_BW_RATE, options.rateCode},
-                                   {REG_POWER_CTL, static_cast<uint8_t>(saved.powerCtl | POWER_CTL_MEASURE)},
-                                   {REG_FIFO_CTL, FIFO_CTL_STREAM | CAPTURE_WATERMARK}};
+    // Asleep the device feeds its FIFO nothing: sleep and auto_sleep are cleared in standby,
+    // as the device wants them changed, and only then is measuring turned on (link stays).
+    const uint8_t standby =
+        WithField(WithField(WithField(saved.powerCtl, "measure", "off"), "sleep", "off"), "auto_sleep", "off");
+    const RegisterWrite setup[] = {
+        {REG_FIFO_CTL, FIFO_CTL_BYPASS},
+        {REG_BW_RATE, options.rateCode},
+        {REG_POWER_CTL, standby},
+        {REG_POWER_CTL, WithField(standby, "measure", "on")},
+        {REG_FIFO_CTL, WithField(WithField(0, "fifo_mode", "stream"), "fifo_samples",
+                                 std::to_string(CAPTURE_WATERMARK))}};
+    FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
+        plan.started.fromMs = clock.NowMs();
         result = bus.Write(write.reg, write.value);
+        plan.started.toMs = clock.NowMs();
         if (result != GS_OK) {
             console.Message("setting up the capture, " + WriteLabel(write) + " failed: " + DescribeResult(result));
             Restore(bus, console, saved);
@@ -198,16 +240,14 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
                          rateHz);
     writer.Header();
     std::vector<WatchSample> plotted;
-    FifoCapturePlan plan;
     plan.rateHz = rateHz;
     if (options.count)
         plan.maxSamples = *options.count;
-    if (options.durationS) {
-        // The samples of that much device time, and no longer to wait for them than that and a
-        // little more: a device that loses or slows down still ends on time.
-        const auto made = static_cast<uint64_t>(std::ceil(*options.durationS * rateHz));
-        plan.maxSamples = std::min(plan.maxSamples, made);
-        plan.endMs = clock.NowMs() + *options.durationS * 1000.0 + 1000.0 / rateHz + 2 * DrainPeriodMs(rateHz);
+    if (options.duration) {
+        // The samples the device makes in that much of its time, and no longer to wait for them
+        // than that and a little more: a device that loses or slows down still ends on time.
+        plan.endK = SamplesWithin(*options.duration, options.rateCode);
+        plan.endMs = clock.NowMs() + options.duration->Value() * 1000.0 + 1000.0 / rateHz + 2 * DrainPeriodMs(rateHz);
     }
     CaptureSink sink;
     sink.sample = [&](const CapturedSample& sample) {
@@ -219,6 +259,11 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
             plotted.push_back(point);
         }
     };
+    sink.loss = [&](const CaptureLoss& loss) {
+        writer.Loss(loss);
+        console.out.flush();
+        console.Message("lost " + LossText(loss.estimate) + " before k=" + std::to_string(loss.beforeK));
+    };
     sink.beforeWait = [&] { console.out.flush(); };
     const FifoCaptureTally tally = DrainFifo(bus, clock, plan, sink);
     console.out.flush();
@@ -227,9 +272,10 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         console.Message("draining the FIFO failed after " + std::to_string(tally.samples) +
                         " samples: " + DescribeResult(*tally.failure));
     const bool restored = Restore(bus, console, saved);
-    if (tally.overruns != 0)
+    if (tally.losses != 0)
         console.Message("samples were lost: " + std::to_string(tally.overruns) +
-                        " drains found the FIFO full; a slower rate, a less busy bus or no other reader of the "
+                        " drains found the FIFO full, " + LossText(tally.lost) +
+                        " samples in all; a slower rate, a less busy bus or no other reader of the "
                         "data registers avoids that");
     console.Message(SummaryText(tally, rateHz));
     if (plot.is_open()) {
@@ -242,5 +288,5 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         return ExitCodeForResult(*tally.failure);
     if (!restored)
         return EXIT_DEVICE_FAILURE;
-    return tally.overruns != 0 ? EXIT_SAMPLES_LOST : EXIT_SUCCESS_CODE;
+    return tally.losses != 0 ? EXIT_SAMPLES_LOST : EXIT_SUCCESS_CODE;
 }

@@ -5,6 +5,7 @@
 
 #include "CommandContext.h"
 #include "Console.h"
+#include "DecimalSeconds.h"
 #include "ExitCodes.h"
 #include "OutputFormat.h"
 #include "PacingClock.h"
@@ -26,7 +27,7 @@ struct CaptureOptions
 {
     uint8_t rateCode = 10; // BW_RATE's, 0 to 13
     std::optional<uint64_t> count;
-    std::optional<double> durationS;
+    std::optional<DecimalSeconds> duration;
     WatchUnits units = WatchUnits::Raw;
     OutputFormat format = OutputFormat::Text;
     std::optional<std::string> plotPath;

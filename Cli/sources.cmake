@@ -10,13 +10,16 @@ set(HALVIK_CLI_CORE_SOURCES
     CaptureOutput.cpp
     CaptureRate.cpp
     Console.cpp
+    DecimalSeconds.cpp
     FieldNames.cpp
     FieldOutput.cpp
     FifoCapture.cpp
+    FifoDrain.cpp
     FifoSampling.cpp
     FormatOption.cpp
     GetCommand.cpp
     Labels.cpp
+    LossEstimate.cpp
     OffsetCalibration.cpp
     PacingClock.cpp
     RegisterKeeper.cpp

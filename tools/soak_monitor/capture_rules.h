@@ -1,7 +1,16 @@
 // The verdict on one run of gsensor capture in the stand-in's sequence mode,
 // where the device's sample s holds X = low 16 bits of s, Y = high 16 bits and
 // Z = ~X. A chaos soak runs capture again and again, since it stops on its
-// first bus failure, and judges each run by these rules.
+// first bus failure, and judges each run by these rules; the end-to-end capture
+// tests judge theirs by them too.
+//
+// The device's number of a sample minus capture's k may change only at a loss
+// capture reported ("lost about N (+/-U) before k=K"), and there by N within U: k
+// stays on the device's clock. Where the bus is slower than the rate, samples are
+// also lost while a drain runs, after the status the loss is told from: then a
+// gap need only lie within a FIFO's depth of a reported loss, and the reported
+// total must match the true one within the sum of the uncertainties. A bus
+// failure explains no gap.
 #pragma once
 
 #include <array>
@@ -24,6 +33,7 @@ struct CaptureRun {
     std::optional<uint32_t> exitCode;  // nothing: it did not end
     CaptureRegisters before{};
     CaptureRegisters after{};
+    bool busSlowerThanRate = false;
 };
 
 struct CaptureVerdict {
@@ -31,6 +41,9 @@ struct CaptureVerdict {
     uint64_t samples = 0;
     uint64_t gaps = 0;      // breaks in the device's sequence
     uint64_t overruns = 0;  // as the summary counted them
+    uint64_t losses = 0;    // losses reported
+    uint64_t lostTrue = 0;  // samples missing from the sequence
+    uint64_t lostReported = 0;
     std::optional<uint32_t> firstSequence;
     std::optional<uint32_t> lastSequence;
 };
