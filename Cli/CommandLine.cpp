@@ -94,7 +94,7 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockPro
         },
         "Print the program's and the library's versions and exit");
 
-    CommandContext context{bus, busLock, console, stop};
+    CommandContext context{bus, busLock, console, stop, captureTiming};
     AddCommands(app, context);
     // After what a command's own footer says, if anything.
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))

@@ -152,7 +152,8 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     CLI::App* command = app.add_subcommand(
         "capture", "Every sample the device makes at an output data rate, drained from its FIFO: k (from 0), "
                    "t_ms = k x 1000 / rate on the device's clock, x, y, z; runs until --count, --duration or "
-                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL and puts them back at the end");
+                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL (standby with sleep and auto_sleep clear, "
+                   "then measuring) and puts them back at the end");
     command
         ->add_option("--rate", arguments->rateText,
                      "Output data rate in Hz: 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
@@ -161,7 +162,8 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     CLI::Option* count = command->add_option("--count", arguments->countText, "Stop after N samples");
     command
         ->add_option("--duration", arguments->durationText,
-                     "Stop after the samples of S seconds (S x rate of them; a fraction is allowed)")
+                     "Stop after the samples of S seconds: those numbered below ceil(S x rate), counted exactly "
+                     "(a fraction is allowed)")
         ->excludes(count);
     command
         ->add_option("--units", arguments->unitsText,
@@ -171,23 +173,31 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->footer(
-        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. Capture "
-        "cannot prevent two things: another program reading the data registers meanwhile (the dialog's live view, "
-        "a watch) takes samples from the FIFO; and a capture killed outright, not stopped with Ctrl+C, leaves the "
-        "device in stream mode: 'gsensor load' of a dump saved before puts it back.");
+        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. How many is "
+        "estimated from FIFO_STATUS, read before each drain between two readings of the host's clock: what was "
+        "left after the drain before, plus what the rate made between the two reads, less what stands now; the "
+        "uncertainty U comes from how long the reads took. The next sample's k jumps by the estimate, so k and "
+        "t_ms stay on the device's clock, and stderr says 'lost about N (+/-U) before k=K' (JSON lines: an object "
+        "of its own). Above 200 Hz a note says that the device's maker recommends a faster bus than this 100 kHz "
+        "SMBus. Capture cannot prevent two things: another program reading the data registers meanwhile (the "
+        "dialog's live view, a watch) takes samples from the FIFO; and a capture killed outright, not stopped with "
+        "Ctrl+C, leaves the device in stream mode: 'gsensor load' of a dump saved before puts it back. A restore "
+        "the device refuses ends with exit 1, naming each register.");
     command->callback([&context, arguments, command] {
         const CaptureOptions options = CheckedCaptureOptions(*arguments, *command);
-        context.exitCode = RunCapture(context.bus, context.console, options, context.stop);
+        context.exitCode = RunCapture(context.bus, context.console, options, context.stop, context.captureTiming);
     });
 }
 
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop)
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop,
+                    CaptureTiming& timing)
 {
     SteadyPacingClock clock(stop);
-    return RunCapture(bus, console, options, clock);
+    return RunCapture(bus, console, options, clock, timing);
 }
 
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock)
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock,
+                    CaptureTiming& timing)
 {
     std::ofstream plot;
     if (options.plotPath) {
@@ -265,7 +275,10 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         console.Message("lost " + LossText(loss.estimate) + " before k=" + std::to_string(loss.beforeK));
     };
     sink.beforeWait = [&] { console.out.flush(); };
-    const FifoCaptureTally tally = DrainFifo(bus, clock, plan, sink);
+    const FifoCaptureTally tally = [&] {
+        const RaisedCaptureTiming raised(timing);
+        return DrainFifo(bus, clock, plan, sink);
+    }();
     console.out.flush();
 
     if (tally.failure)
