@@ -8,6 +8,7 @@
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterFields.h"
+#include "RegisterKeeper.h"
 #include "RegisterTable.h"
 #include "ResultText.h"
 #include "SensorFormat.h"
@@ -46,46 +47,20 @@ struct RegisterWrite
     uint8_t value;
 };
 
-// What capture changes, as it found it.
-struct SavedSettings
+std::string WriteLabel(uint8_t reg, uint8_t value)
 {
-    uint8_t bwRate = 0;
-    uint8_t fifoCtl = 0;
-    uint8_t powerCtl = 0;
-};
-
-bool ReadRegister(SensorBus& bus, const Console& console, uint8_t reg, uint8_t& value, int32_t& result)
-{
-    result = bus.Read(reg, value);
-    if (result == GS_OK)
-        return true;
-    console.Message("reading " + RegisterLabel(reg) + " failed: " + DescribeResult(result) + "; nothing was changed");
-    return false;
+    return RegisterLabel(reg) + " := " + HexByte(value);
 }
 
-std::string WriteLabel(const RegisterWrite& write)
+// Every write is tried, whatever became of the one before: as much as the bus lets is put back.
+bool Restore(RegisterKeeper& keeper, const Console& console)
 {
-    return RegisterLabel(write.reg) + " := " + HexByte(write.value);
-}
-
-// Each write is tried, whatever became of the one before: as much as the bus lets is put back.
-bool Restore(SensorBus& bus, const Console& console, const SavedSettings& saved)
-{
-    const RegisterWrite writes[] = {{REG_FIFO_CTL, FIFO_CTL_BYPASS},
-                                    {REG_BW_RATE, saved.bwRate},
-                                    {REG_FIFO_CTL, saved.fifoCtl},
-                                    {REG_POWER_CTL, saved.powerCtl}};
-    bool restored = true;
-    for (const RegisterWrite& write : writes) {
-        const int32_t result = bus.Write(write.reg, write.value);
-        if (result != GS_OK) {
-            console.Message("restoring " + WriteLabel(write) + " failed: " + DescribeResult(result));
-            restored = false;
-        }
-    }
-    if (!restored)
+    const std::vector<BusStep> failed = keeper.RestoreEach();
+    for (const BusStep& step : failed)
+        console.Message("restoring " + WriteLabel(step.reg, step.value) + " failed: " + DescribeResult(step.result));
+    if (!failed.empty())
         console.Message("the device may be left in stream mode: 'gsensor load' of a saved dump puts it back");
-    return restored;
+    return failed.empty();
 }
 
 std::string LossText(const LossEstimate& loss)
@@ -210,14 +185,19 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
 
-    SavedSettings saved;
+    // Put back in this order after FIFO_CTL := bypass, so the port sequence stays what it was.
+    RegisterKeeper keeper(bus);
+    keeper.RestoreFirst(REG_FIFO_CTL, FIFO_CTL_BYPASS);
+    const BusStep remembered = keeper.Remember(std::vector<uint8_t>{REG_BW_RATE, REG_FIFO_CTL, REG_POWER_CTL});
     uint8_t dataFormat = 0;
-    int32_t result = GS_OK;
-    if (!ReadRegister(bus, console, REG_BW_RATE, saved.bwRate, result) ||
-        !ReadRegister(bus, console, REG_FIFO_CTL, saved.fifoCtl, result) ||
-        !ReadRegister(bus, console, REG_POWER_CTL, saved.powerCtl, result) ||
-        (options.units == WatchUnits::G && !ReadRegister(bus, console, REG_DATA_FORMAT, dataFormat, result)))
+    int32_t result = remembered.result;
+    if (!remembered.Failed() && options.units == WatchUnits::G)
+        result = bus.Read(REG_DATA_FORMAT, dataFormat);
+    if (result != GS_OK) {
+        console.Message("reading " + RegisterLabel(remembered.Failed() ? remembered.reg : REG_DATA_FORMAT) +
+                        " failed: " + DescribeResult(result) + "; nothing was changed");
         return ExitCodeForResult(result);
+    }
 
     const double rateHz = OutputDataRateHz(options.rateCode);
     if (const auto note = BusNote(rateHz))
@@ -226,7 +206,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     // Asleep the device feeds its FIFO nothing: sleep and auto_sleep are cleared in standby,
     // as the device wants them changed, and only then is measuring turned on (link stays).
     const uint8_t standby =
-        WithField(WithField(WithField(saved.powerCtl, "measure", "off"), "sleep", "off"), "auto_sleep", "off");
+        WithField(WithField(WithField(keeper.Found(REG_POWER_CTL), "measure", "off"), "sleep", "off"), "auto_sleep", "off");
     const RegisterWrite setup[] = {
         {REG_FIFO_CTL, FIFO_CTL_BYPASS},
         {REG_BW_RATE, options.rateCode},
@@ -237,11 +217,12 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
         plan.started.fromMs = clock.NowMs();
-        result = bus.Write(write.reg, write.value);
+        result = keeper.Write(write.reg, write.value).result;
         plan.started.toMs = clock.NowMs();
         if (result != GS_OK) {
-            console.Message("setting up the capture, " + WriteLabel(write) + " failed: " + DescribeResult(result));
-            Restore(bus, console, saved);
+            console.Message("setting up the capture, " + WriteLabel(write.reg, write.value) +
+                            " failed: " + DescribeResult(result));
+            Restore(keeper, console);
             return ExitCodeForResult(result);
         }
     }
@@ -284,7 +265,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     if (tally.failure)
         console.Message("draining the FIFO failed after " + std::to_string(tally.samples) +
                         " samples: " + DescribeResult(*tally.failure));
-    const bool restored = Restore(bus, console, saved);
+    const bool restored = Restore(keeper, console);
     if (tally.losses != 0)
         console.Message("samples were lost: " + std::to_string(tally.overruns) +
                         " drains found the FIFO full, " + LossText(tally.lost) +
