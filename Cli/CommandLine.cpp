@@ -77,7 +77,7 @@ std::string WithoutCommandMessage(const CLI::App& app, const std::string& first,
 } // namespace
 
 int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
-                   StopSignal& stop, const ProgramInfo& program)
+                   StopSignal& stop, CaptureTiming& captureTiming, const ProgramInfo& program)
 {
     CLI::App app{
         "Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
