@@ -193,7 +193,8 @@ TEST(CaptureSequence, ADeviceLeftAsleepWithAutoSleepGivesEverySampleAndGetsItsBi
     EXPECT_EQ(standIn.Peek(0x2D), 0x3D);
 }
 
-TEST(CaptureSequence, ARestoreTheDeviceRefusesEndsWithExit1NamingTheRegistersEvenWithEverySample)
+// Enabled once the stand-in has refuse_writes_after_bypass (the stand-in's work beside this).
+TEST(CaptureSequence, DISABLED_ARestoreTheDeviceRefusesEndsWithExit1NamingTheRegistersEvenWithEverySample)
 {
     // The stand-in refuses every write once FIFO_CTL went from stream to bypass: the first step of
     // the restore lands, the rest do not.
@@ -224,7 +225,8 @@ std::vector<uint64_t> AccessNumbers(const std::vector<std::string>& log)
     return numbers;
 }
 
-TEST(CaptureSequence, BesideAnotherSmbusUserTheirTransactionsInterleaveAndNeitherSeesAWrongValue)
+// Enabled once the stand-in's shared-bus logs carry the bus-wide access numbers (" #N").
+TEST(CaptureSequence, DISABLED_BesideAnotherSmbusUserTheirTransactionsInterleaveAndNeitherSeesAWrongValue)
 {
     const std::string bus = "capture-" + std::to_string(GetCurrentProcessId());
     TempFile neighbourLog(".log");
