@@ -225,9 +225,17 @@ std::vector<uint64_t> AccessNumbers(const std::vector<std::string>& log)
     return numbers;
 }
 
-// Enabled once the stand-in's shared-bus logs carry the bus-wide access numbers (" #N").
-TEST(CaptureSequence, DISABLED_BesideAnotherSmbusUserTheirTransactionsInterleaveAndNeitherSeesAWrongValue)
+struct BesideANeighbour
 {
+    RunResult run;
+    std::vector<std::string> neighbourLog;
+};
+
+// capture --rate 100 --duration 3 while the neighbour works the same bus under the lock,
+// judged; the neighbour's own checks.
+BesideANeighbour CaptureBesideANeighbour()
+{
+    BesideANeighbour result;
     const std::string bus = "capture-" + std::to_string(GetCurrentProcessId());
     TempFile neighbourLog(".log");
     neighbour::NeighbourProcess neighbour;
@@ -235,26 +243,40 @@ TEST(CaptureSequence, DISABLED_BesideAnotherSmbusUserTheirTransactionsInterleave
     SetEnvironmentVariableA("HALVIK_INPOUT_SIM", ("log=" + neighbourLog.Path()).c_str());
     const auto error = neighbour.Start(halvik::process::OwnFolder(), "--bus " + bus + " --lock --duration 6");
     SetEnvironmentVariableA("HALVIK_INPOUT_SIM", nullptr);
-    ASSERT_FALSE(error) << *error;
-    ASSERT_TRUE(neighbour.WaitForLine("running", 30000));
-    const RunResult run = RunGsensor({"capture", "--rate", "100", "--duration", "3", "--format", "csv"},
-                                     "bus=" + bus + ";sequence");
-    ASSERT_TRUE(run.finished) << run.error;
-    ASSERT_EQ(neighbour.WaitForExit(60000), 0u);
-    const auto summary = ReadSummary(run);
-    ASSERT_TRUE(summary) << run.err;
-    const soak::CaptureVerdict verdict = Judge(run, 100);
-    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << run.err;
+    EXPECT_FALSE(error) << *error;
+    if (error)
+        return result;
+    EXPECT_TRUE(neighbour.WaitForLine("running", 30000));
+    result.run = RunGsensor({"capture", "--rate", "100", "--duration", "3", "--format", "csv"},
+                            "bus=" + bus + ";sequence");
+    EXPECT_TRUE(result.run.finished) << result.run.error;
+    EXPECT_EQ(neighbour.WaitForExit(60000), 0u);
+    const auto summary = ReadSummary(result.run);
+    EXPECT_TRUE(summary) << result.run.err;
+    const soak::CaptureVerdict verdict = Judge(result.run, 100);
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << result.run.err;
     EXPECT_GE(verdict.samples, 50u);
     EXPECT_EQ(neighbour.Count("wrong_values").value_or(-1), 0);
     EXPECT_EQ(neighbour.Count("failed").value_or(-1), 0);
     EXPECT_GE(neighbour.Count("transactions").value_or(0), 100);
     EXPECT_TRUE(neighbour.WaitForLine("eeprom_check ok", 0));
+    result.neighbourLog = SplitLines(neighbourLog.Read());
+    return result;
+}
 
+TEST(CaptureSequence, BesideAnotherSmbusUserNeitherSeesAWrongValue)
+{
+    CaptureBesideANeighbour();
+}
+
+// Enabled once the stand-in's shared-bus logs carry the bus-wide access numbers (" #N").
+TEST(CaptureSequence, DISABLED_BesideAnotherSmbusUserTheirTransactionsInterleave)
+{
+    const BesideANeighbour beside = CaptureBesideANeighbour();
     // Overlap, not turns: some of the neighbour's accesses fall between capture's first and last,
     // and capture's between the neighbour's.
-    const std::vector<uint64_t> ours = AccessNumbers(run.portLog);
-    const std::vector<uint64_t> theirs = AccessNumbers(SplitLines(neighbourLog.Read()));
+    const std::vector<uint64_t> ours = AccessNumbers(beside.run.portLog);
+    const std::vector<uint64_t> theirs = AccessNumbers(beside.neighbourLog);
     ASSERT_FALSE(ours.empty()) << "no bus-wide access numbers in capture's port log";
     ASSERT_FALSE(theirs.empty()) << "no bus-wide access numbers in the neighbour's port log";
     const auto within = [](const std::vector<uint64_t>& numbers, uint64_t low, uint64_t high) {
