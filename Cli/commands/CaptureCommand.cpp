@@ -10,12 +10,9 @@
 #include "RegisterFields.h"
 #include "RegisterKeeper.h"
 #include "RegisterTable.h"
-#include "ResultText.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -57,7 +54,7 @@ bool Restore(RegisterKeeper& keeper, const Console& console)
 {
     const std::vector<BusStep> failed = keeper.RestoreEach();
     for (const BusStep& step : failed)
-        console.Message("restoring " + WriteLabel(step.reg, step.value) + " failed: " + DescribeResult(step.result));
+        console.Message("restoring " + WriteLabel(step.reg, step.value) + " failed: " + step.result.Text());
     if (!failed.empty())
         console.Message("the device may be left in stream mode: 'gsensor load' of a saved dump puts it back");
     return failed.empty();
@@ -112,7 +109,7 @@ CaptureOptions CheckedCaptureOptions(const CaptureArguments& arguments, const CL
         options.count = ParseCountArgument(arguments.countText);
     if (!arguments.durationText.empty() || command.count("--duration") != 0)
         options.duration = ParseDurationSeconds(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+    options.units = arguments.unitsText == "g" ? SampleUnit::G : SampleUnit::Raw;
     if (command.count("--plot") != 0)
         options.plotPath = arguments.plotPath;
     options.format = arguments.format;
@@ -190,13 +187,13 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     keeper.RestoreFirst(REG_FIFO_CTL, FIFO_CTL_BYPASS);
     const BusStep remembered = keeper.Remember(std::vector<uint8_t>{REG_BW_RATE, REG_FIFO_CTL, REG_POWER_CTL});
     uint8_t dataFormat = 0;
-    int32_t result = remembered.result;
-    if (!remembered.Failed() && options.units == WatchUnits::G)
+    BusResult result = remembered.result;
+    if (!remembered.Failed() && options.units == SampleUnit::G)
         result = bus.Read(REG_DATA_FORMAT, dataFormat);
-    if (result != GS_OK) {
+    if (!result.Ok()) {
         console.Message("reading " + RegisterLabel(remembered.Failed() ? remembered.reg : REG_DATA_FORMAT) +
-                        " failed: " + DescribeResult(result) + "; nothing was changed");
-        return ExitCodeForResult(result);
+                        " failed: " + result.Text() + "; nothing was changed");
+        return result.Exit();
     }
 
     const double rateHz = OutputDataRateHz(options.rateCode);
@@ -219,18 +216,18 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         plan.started.fromMs = clock.NowMs();
         result = keeper.Write(write.reg, write.value).result;
         plan.started.toMs = clock.NowMs();
-        if (result != GS_OK) {
+        if (!result.Ok()) {
             console.Message("setting up the capture, " + WriteLabel(write.reg, write.value) +
-                            " failed: " + DescribeResult(result));
+                            " failed: " + result.Text());
             Restore(keeper, console);
-            return ExitCodeForResult(result);
+            return result.Exit();
         }
     }
 
     CaptureWriter writer(console.out, options.format, SampleUnits(options.units, DecodeDataFormat(dataFormat)),
                          rateHz);
     writer.Header();
-    std::vector<WatchSample> plotted;
+    std::vector<PlotPoint> plotted;
     plan.rateHz = rateHz;
     if (options.count)
         plan.maxSamples = *options.count;
@@ -244,7 +241,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     sink.sample = [&](const CapturedSample& sample) {
         writer.Sample(sample);
         if (plot.is_open()) {
-            WatchSample point;
+            PlotPoint point;
             point.tMs = static_cast<int64_t>(std::floor(writer.TimeMs(sample.k)));
             point.axes = {sample.x, sample.y, sample.z};
             plotted.push_back(point);
@@ -264,7 +261,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
 
     if (tally.failure)
         console.Message("draining the FIFO failed after " + std::to_string(tally.samples) +
-                        " samples: " + DescribeResult(*tally.failure));
+                        " samples: " + tally.failure->Text());
     const bool restored = Restore(keeper, console);
     if (tally.losses != 0)
         console.Message("samples were lost: " + std::to_string(tally.overruns) +
@@ -279,7 +276,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
             console.Message("writing the plot '" + *options.plotPath + "' failed");
     }
     if (tally.failure)
-        return ExitCodeForResult(*tally.failure);
+        return tally.failure->Exit();
     if (!restored)
         return EXIT_DEVICE_FAILURE;
     return tally.losses != 0 ? EXIT_SAMPLES_LOST : EXIT_SUCCESS_CODE;

@@ -1,7 +1,5 @@
 #include "RegisterKeeper.h"
 
-#include "Halvik_Gsensor.h"
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -19,7 +17,7 @@ uint8_t* Find(std::vector<std::pair<uint8_t, uint8_t>>& values, uint8_t reg)
 
 bool BusStep::Failed() const
 {
-    return result != GS_OK;
+    return !result.Ok();
 }
 
 std::vector<FieldAssignment> SettingsToAssignments(const std::vector<FieldSetting>& settings)
@@ -48,14 +46,14 @@ BusStep RegisterKeeper::Remember(const std::vector<FieldSetting>& settings)
         if (Find(found_, reg) != nullptr)
             continue;
         uint8_t value = 0;
-        const int32_t result = bus_.Read(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus_.Read(reg, value);
+        if (!result.Ok())
             return {result, reg};
         found_.emplace_back(reg, value);
         current_.emplace_back(reg, value);
         restored_ = false;
     }
-    return {GS_OK};
+    return {};
 }
 
 BusStep RegisterKeeper::Remember(const std::vector<uint8_t>& registers)
@@ -64,14 +62,14 @@ BusStep RegisterKeeper::Remember(const std::vector<uint8_t>& registers)
         if (Find(found_, reg) != nullptr)
             continue;
         uint8_t value = 0;
-        const int32_t result = bus_.Read(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus_.Read(reg, value);
+        if (!result.Ok())
             return {result, reg};
         found_.emplace_back(reg, value);
         current_.emplace_back(reg, value);
         restored_ = false;
     }
-    return {GS_OK};
+    return {};
 }
 
 uint8_t RegisterKeeper::Found(uint8_t reg) const
@@ -88,11 +86,10 @@ BusStep RegisterKeeper::Write(uint8_t reg, uint8_t value)
         throw std::logic_error("register " + std::to_string(reg) + " written without being remembered");
     if (std::find(written_.begin(), written_.end(), reg) == written_.end())
         written_.push_back(reg);
-    const int32_t result = bus_.Write(reg, value);
-    if (result != GS_OK)
-        return {result, reg, value};
-    *current = value;
-    return {GS_OK, reg, value};
+    const BusResult result = bus_.Write(reg, value);
+    if (result.Ok())
+        *current = value;
+    return {result, reg, value};
 }
 
 BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
@@ -111,20 +108,20 @@ BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
         *value = EncodeField(*assignment.field, *value, assignment.code);
     }
     for (const auto& [reg, value] : changed) {
-        const int32_t result = bus_.Write(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus_.Write(reg, value);
+        if (!result.Ok())
             return {result, reg};
         *Find(current_, reg) = value;
         if (std::find(written_.begin(), written_.end(), reg) == written_.end())
             written_.push_back(reg);
     }
-    return {GS_OK};
+    return {};
 }
 
 BusStep RegisterKeeper::Restore()
 {
     const std::vector<BusStep> failed = RestoreEach();
-    return failed.empty() ? BusStep{GS_OK} : failed.front();
+    return failed.empty() ? BusStep{} : failed.front();
 }
 
 std::vector<BusStep> RegisterKeeper::RestoreEach()
@@ -139,8 +136,8 @@ std::vector<BusStep> RegisterKeeper::RestoreEach()
     }
     std::vector<BusStep> failed;
     for (const auto& [reg, value] : writes) {
-        const int32_t result = bus_.Write(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus_.Write(reg, value);
+        if (!result.Ok())
             failed.push_back({result, reg, value});
     }
     return failed;

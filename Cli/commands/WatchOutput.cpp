@@ -1,12 +1,10 @@
-#include "WatchWriter.h"
+#include "WatchOutput.h"
+
+#include "ReportNumbers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-
-namespace {
-constexpr char AXIS_NAMES[3][2] = {"x", "y", "z"};
-} // namespace
 
 double WatchWriter::Value(int16_t raw) const
 {
@@ -38,7 +36,7 @@ void WatchWriter::Header()
     out_.flush();
 }
 
-void WatchWriter::Sample(const WatchSample& sample)
+void WatchWriter::Sample(const PlotPoint& sample)
 {
     switch (outputFormat_) {
     case OutputFormat::Text: {
@@ -60,7 +58,7 @@ void WatchWriter::Sample(const WatchSample& sample)
             const auto& raw = sample.axes[axis];
             if (!raw)
                 line[AXIS_NAMES[axis]] = nullptr;
-            else if (units_.Units() == WatchUnits::Raw)
+            else if (units_.Units() == SampleUnit::Raw)
                 line[AXIS_NAMES[axis]] = *raw;
             else
                 line[AXIS_NAMES[axis]] = Value(*raw);
