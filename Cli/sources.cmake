@@ -20,6 +20,7 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
     commands/GetCommand.cpp
+    commands/SamplingArguments.cpp
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp
     commands/WatchCommand.cpp
