@@ -21,6 +21,7 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
     commands/GetCommand.cpp
+    commands/SamplingArguments.cpp
     commands/SelfTestCommand.cpp
     commands/SelfTestOutput.cpp
     commands/SetCommand.cpp
@@ -36,8 +37,11 @@ set(HALVIK_CLI_CORE_SOURCES
     platform/ResultText.cpp
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
+    procedures/DecimalSeconds.cpp
     procedures/FifoCapture.cpp
+    procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp
+    procedures/LossEstimate.cpp
     procedures/OffsetCalibration.cpp
     procedures/PacingClock.cpp
     procedures/RegisterKeeper.cpp
@@ -65,6 +69,7 @@ set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
 set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
     platform/ConsoleInterrupt.cpp
+    platform/WindowsCaptureTiming.cpp
     platform/MutexBusLockProbe.cpp)
 
 foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALVIK_CLI_LIBRARY_BUS_SOURCES
