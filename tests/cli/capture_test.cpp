@@ -193,8 +193,7 @@ TEST(CaptureSequence, ADeviceLeftAsleepWithAutoSleepGivesEverySampleAndGetsItsBi
     EXPECT_EQ(standIn.Peek(0x2D), 0x3D);
 }
 
-// Enabled once the stand-in has refuse_writes_after_bypass (the stand-in's work beside this).
-TEST(CaptureSequence, DISABLED_ARestoreTheDeviceRefusesEndsWithExit1NamingTheRegistersEvenWithEverySample)
+TEST(CaptureSequence, ARestoreTheDeviceRefusesEndsWithExit1NamingTheRegistersEvenWithEverySample)
 {
     // The stand-in refuses every write once FIFO_CTL went from stream to bypass: the first step of
     // the restore lands, the rest do not.
@@ -269,8 +268,7 @@ TEST(CaptureSequence, BesideAnotherSmbusUserNeitherSeesAWrongValue)
     CaptureBesideANeighbour();
 }
 
-// Enabled once the stand-in's shared-bus logs carry the bus-wide access numbers (" #N").
-TEST(CaptureSequence, DISABLED_BesideAnotherSmbusUserTheirTransactionsInterleave)
+TEST(CaptureSequence, BesideAnotherSmbusUserTheirTransactionsInterleave)
 {
     const BesideANeighbour beside = CaptureBesideANeighbour();
     // Overlap, not turns: some of the neighbour's accesses fall between capture's first and last,
