@@ -32,4 +32,7 @@ public:
     // Up to `capacity` FIFO entries into xyz[3i..3i+2]. `count` (complete samples stored) and
     // `fifoStatus` are set even on a failure part-way: every entry read is gone from the device.
     virtual int32_t ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) = 0;
+    // INT_SOURCE and ACT_TAP_STATUS in one transaction. The read clears the device's latched events
+    // for every reader, also when it fails after INT_SOURCE was sent.
+    virtual int32_t ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) = 0;
 };

@@ -131,6 +131,27 @@ int32_t Accel_Read_Fifo(Port_Seam &host, Bus_Lock_Seam &lock, int16_t *xyz, int3
     return GS_OK;
 }
 
+// A block read skips the access rules: the registers it sends must lie past the reserved ones.
+static_assert(GSENSOR_REG_ACT_TAP_STATUS > GSENSOR_REG_RESERVED_LAST, "the event registers are readable");
+
+int32_t Accel_Read_Events(Port_Seam &host, Bus_Lock_Seam &lock, uint8_t *int_source, uint8_t *act_tap_status)
+{
+    if (int_source == nullptr || act_tap_status == nullptr)
+        return GS_BAD_ARGUMENT;
+    if (!host.Ensure_Bound())
+        return GS_NO_DRIVER;
+    const Bus_Hold hold(lock);
+    if (hold.Timed_Out())
+        return GS_BUSY_TIMEOUT;
+    uint8_t bytes[GSENSOR_EVENT_BYTES];
+    const int32_t result = Smb_Read_I2c_Block(host, GSENSOR_REG_ACT_TAP_STATUS, bytes, GSENSOR_EVENT_BYTES);
+    if (result == GS_OK) {
+        *int_source = bytes[GSENSOR_EVENT_BYTES - 1];
+        *act_tap_status = bytes[0];
+    }
+    return result;
+}
+
 int16_t To_Signed_Sample(uint16_t word)
 {
     // Spelled out rather than cast: the conversion of values above 0x7FFF is

@@ -83,6 +83,9 @@ constexpr uint8_t GSENSOR_POWER_CTL_MEASURE = 0x08;
 constexpr uint8_t GSENSOR_FIFO_ENTRIES_MASK = 0x3F;  // of FIFO_STATUS
 // DATAX0..DATAZ1 in one block read: the device answers it from one sample.
 constexpr uint8_t GSENSOR_SAMPLE_BYTES = 6;
+// ACT_TAP_STATUS..INT_SOURCE in one block read: the status comes before the
+// read of INT_SOURCE clears the events it belongs to.
+constexpr uint8_t GSENSOR_EVENT_BYTES = GSENSOR_REG_INT_SOURCE - GSENSOR_REG_ACT_TAP_STATUS + 1;
 
 // Time limits on the millisecond clock.
 constexpr uint32_t BUS_IDLE_TIMEOUT_MS = 1000;  // idle host before a transaction

@@ -49,6 +49,11 @@ int32_t G_Sensor_Read_Fifo(int16_t *xyz, int32_t capacity, int32_t *count, uint8
     return Accel_Read_Fifo(Driver_Port_Seam(), Mutex_Bus_Lock(), xyz, capacity, count, fifo_status);
 }
 
+int32_t G_Sensor_Read_Events(uint8_t *int_source, uint8_t *act_tap_status)
+{
+    return Accel_Read_Events(Driver_Port_Seam(), Mutex_Bus_Lock(), int_source, act_tap_status);
+}
+
 // Loading and unloading change nothing: the driver library stays bound until
 // Library_Release, even when the host never calls it.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)

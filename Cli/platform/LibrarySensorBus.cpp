@@ -56,3 +56,8 @@ int32_t LibrarySensorBus::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& coun
 {
     return G_Sensor_Read_Fifo(xyz, capacity, &count, &fifoStatus);
 }
+
+int32_t LibrarySensorBus::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
+{
+    return G_Sensor_Read_Events(&intSource, &actTapStatus);
+}

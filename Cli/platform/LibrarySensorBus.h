@@ -15,4 +15,5 @@ public:
     int32_t ReadAxis(Axis axis, int16_t& sample) override;
     int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) override;
     int32_t ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) override;
+    int32_t ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) override;
 };

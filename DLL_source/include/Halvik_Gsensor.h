@@ -18,9 +18,10 @@
  *
  * The functions are exported undecorated (Halvik_Gsensor.def) and reached
  * through the import library, with either toolchain. The version stays 1.0 with
- * the sampling operations G_Sensor_XYZ_Axes and G_Sensor_Read_Fifo: a host finds
- * them by linking to them, or with GetProcAddress when it must also run with a
- * build of the library that lacks them.
+ * the sampling operations G_Sensor_XYZ_Axes and G_Sensor_Read_Fifo and the event
+ * operation G_Sensor_Read_Events: a host finds them by linking to them, or with
+ * GetProcAddress when it must also run with a build of the library that lacks
+ * them.
  */
 #ifndef HALVIK_GSENSOR_H
 #define HALVIK_GSENSOR_H
@@ -38,7 +39,7 @@ extern "C" {
 #define GS_BUSY_TIMEOUT (-2) /* the host stayed busy for 1000 ms before the transaction */
 #define GS_XFER_TIMEOUT (-3) /* the host did not finish the transaction in time */
 #define GS_DEVICE_ERROR (-4) /* the host reported a device, bus or failed error for the transaction */
-#define GS_BAD_ARGUMENT (-5) /* a null pointer or a capacity below 1; nothing was done (sampling operations only) */
+#define GS_BAD_ARGUMENT (-5) /* a null pointer or a capacity below 1; nothing was done (sampling and event operations only) */
 
 /* Binding to the port-I/O driver library. */
 int32_t Library_Initial(void);   /* 1 when bound, 0 when binding failed */
@@ -53,8 +54,9 @@ int32_t G_Sensor_X_Axis(int16_t *sample);
 int32_t G_Sensor_Y_Axis(int16_t *sample);
 int32_t G_Sensor_Z_Axis(int16_t *sample);
 
-/* Sampling operations. Each checks its arguments first (GS_BAD_ARGUMENT: no
- * binding, no lock, no port), then binds, then takes the bus lock. */
+/* Sampling and event operations. Each checks its arguments first
+ * (GS_BAD_ARGUMENT: no binding, no lock, no port), then binds, then takes the
+ * bus lock. */
 
 /* X, Y and Z of one measurement, in one I2C block read of DATAX0..DATAZ1
  * (registers 50 to 55): never a mix of two samples, as three axis calls can be. */
@@ -70,6 +72,16 @@ int32_t G_Sensor_XYZ_Axes(int16_t *x, int16_t *y, int16_t *z);
  * part-way keeps the samples before it. *fifo_status is the FIFO_STATUS byte,
  * written once its read succeeded. */
 int32_t G_Sensor_Read_Fifo(int16_t *xyz, int32_t capacity, int32_t *count, uint8_t *fifo_status);
+
+/* The device's events: INT_SOURCE (register 48: which interrupts stand) and
+ * ACT_TAP_STATUS (register 43: the axes of the last activity and tap, and
+ * whether the device is asleep), in one I2C block read of registers 43 to 48,
+ * the status sent first. Reading INT_SOURCE clears the latched events (single
+ * and double tap, activity, inactivity, free fall) for every reader of the
+ * device, the machine's own fall-protection software included: it no longer
+ * sees what this call took. A transfer that fails after INT_SOURCE was sent
+ * may already have cleared the events: they are then lost to every reader. */
+int32_t G_Sensor_Read_Events(uint8_t *int_source, uint8_t *act_tap_status);
 
 #ifdef __cplusplus
 }

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 namespace {
+constexpr uint8_t ACT_TAP_STATUS = 0x2B;
 constexpr uint8_t BW_RATE = 0x2C;
 constexpr uint8_t POWER_CTL = 0x2D;
+constexpr uint8_t INT_SOURCE = 0x30;
 constexpr uint8_t FIFO_CTL = 0x38;
 constexpr uint8_t FIFO_STATUS = 0x39;
 constexpr uint8_t MEASURE = 0x08;
@@ -121,6 +123,15 @@ int32_t FifoDevice::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
     x = SequenceSample::X(n);
     y = SequenceSample::Y(n);
     z = SequenceSample::Z(n);
+    return GS_OK;
+}
+
+int32_t FifoDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
+{
+    CatchUp();
+    clock_.Advance(BLOCK_READ_MS);
+    intSource = Register(INT_SOURCE);
+    actTapStatus = Register(ACT_TAP_STATUS);
     return GS_OK;
 }
 

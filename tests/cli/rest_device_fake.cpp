@@ -78,6 +78,10 @@ int32_t RestingDevice::ReadXyz(int16_t&, int16_t&, int16_t&) {
     return GS_DEVICE_ERROR;
 }
 
+int32_t RestingDevice::ReadEvents(uint8_t&, uint8_t&) {
+    return GS_DEVICE_ERROR;  // no procedure reads the events
+}
+
 int32_t RestingDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) {
     CatchUp();
     count = 0;

@@ -45,6 +45,7 @@ public:
     int32_t ReadAxis(Axis axis, int16_t& sample) override;
     int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) override;
     int32_t ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) override;
+    int32_t ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) override;
 
     // Before a run: a register as found, without a write of its own.
     void Preset(uint8_t reg, uint8_t value) { registers_[reg] = value; }

@@ -80,6 +80,7 @@ public:
         count = 0;
         return GS_DEVICE_ERROR;
     }
+    int32_t ReadEvents(uint8_t&, uint8_t&) override { return GS_DEVICE_ERROR; }
 
 private:
     ScriptedStop& clock_;

@@ -24,13 +24,14 @@ protected:
     Port_Log log{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
-TEST(Exports, AllElevenResolveByTheirPlainNames)
+TEST(Exports, AllTwelveResolveByTheirPlainNames)
 {
     HMODULE library = GetModuleHandleA("Halvik_Gsensor.dll");
     ASSERT_NE(library, nullptr);
     for (const char *name : {"Library_Initial", "Library_Release", "Get_DLL_Version", "InitAccelerometer",
                              "G_Sensor_Read", "G_Sensor_Write", "G_Sensor_X_Axis", "G_Sensor_Y_Axis",
-                             "G_Sensor_Z_Axis", "G_Sensor_XYZ_Axes", "G_Sensor_Read_Fifo"})
+                             "G_Sensor_Z_Axis", "G_Sensor_XYZ_Axes", "G_Sensor_Read_Fifo",
+                             "G_Sensor_Read_Events"})
         EXPECT_NE(GetProcAddress(library, name), nullptr) << name;
 }
 
@@ -78,6 +79,7 @@ TEST_F(Binding, BadArgumentsLoadNothing)
     uint8_t fifo_status = 0xEE;
     EXPECT_EQ(G_Sensor_XYZ_Axes(&sample, nullptr, &sample), GS_BAD_ARGUMENT);
     EXPECT_EQ(G_Sensor_Read_Fifo(&sample, 0, &count, &fifo_status), GS_BAD_ARGUMENT);
+    EXPECT_EQ(G_Sensor_Read_Events(nullptr, &fifo_status), GS_BAD_ARGUMENT);
     EXPECT_EQ(sample, 0x5A5A);
     EXPECT_EQ(count, 77);
     EXPECT_EQ(fifo_status, 0xEE);

@@ -66,6 +66,9 @@ TEST_F(Driver_Search, AbsentDriverFailsEveryCallAfreshAndLeavesOutParametersAlon
     uint8_t fifo_status = 0xEE;
     EXPECT_EQ(G_Sensor_XYZ_Axes(&xyz[0], &xyz[1], &xyz[2]), GS_NO_DRIVER);
     EXPECT_EQ(G_Sensor_Read_Fifo(xyz, 1, &count, &fifo_status), GS_NO_DRIVER);
+    uint8_t int_source = 0x5A;
+    EXPECT_EQ(G_Sensor_Read_Events(&int_source, &fifo_status), GS_NO_DRIVER);
+    EXPECT_EQ(int_source, 0x5A);
     EXPECT_EQ(xyz[0], 0x5A5A);
     EXPECT_EQ(xyz[2], 0x5A5A);
     EXPECT_EQ(count, 0);  // the drain's count is set once its arguments pass

@@ -191,4 +191,36 @@ TEST_F(Transaction, StuckBusyHostWritesNothing)
         ASSERT_EQ(line, "R E000 01");
 }
 
+TEST_F(Transaction, EventsAreOneBlockReadFromActTapStatusToIntSource)
+{
+    // BW_RATE, POWER_CTL, INT_ENABLE and INT_MAP between them as at power-on.
+    Prepare("register=0x2B:0x4C;register=0x30:0x98");
+    uint8_t int_source = 0, act_tap_status = 0;
+    EXPECT_EQ(G_Sensor_Read_Events(&int_source, &act_tap_status), GS_OK);
+    EXPECT_EQ(int_source, 0x98);
+    EXPECT_EQ(act_tap_status, 0x4C);
+    // clang-format off
+    EXPECT_EQ(Ports(), (Lines{
+        "R E000 00", "R E00D 00", "W E004 3A", "W E006 2B", "W E002 58",
+        "R E000 81", "R E007 4C", "W E000 80",
+        "R E000 81", "R E007 0A", "W E000 80",
+        "R E000 81", "R E007 00", "W E000 80",
+        "R E000 81", "R E007 00", "W E000 80",
+        "R E000 81", "R E007 00", "W E002 38", "W E000 80",
+        "R E000 81", "R E007 98", "W E000 80",
+        "R E000 02", "R E000 02", "W E000 02"}));
+    // clang-format on
+}
+
+TEST_F(Transaction, EventsRefusedAtIntSourceWriteNeitherValue)
+{
+    Prepare("nack_register=0x30");
+    uint8_t int_source = 0x5A, act_tap_status = 0x5A;
+    EXPECT_EQ(G_Sensor_Read_Events(&int_source, &act_tap_status), GS_DEVICE_ERROR);
+    EXPECT_EQ(int_source, 0x5A);
+    EXPECT_EQ(act_tap_status, 0x5A);
+    EXPECT_EQ(G_Sensor_Read_Events(&int_source, nullptr), GS_BAD_ARGUMENT);
+    EXPECT_EQ(int_source, 0x5A);
+}
+
 }  // namespace

@@ -22,4 +22,4 @@ cmake --build "$work/build"
 
 cp "$standin" "$work/build/"
 cd "$work/build"
-HALVIK_INPOUT_SIM="axes=-300,2,256;bus_us=0" "$wine_run" halvik_consumer.exe
+HALVIK_INPOUT_SIM="axes=-300,2,256;bus_us=0;register=0x2B:0x41;register=0x30:0x92" "$wine_run" halvik_consumer.exe

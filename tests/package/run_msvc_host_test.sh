@@ -24,4 +24,4 @@ cmake --build "$work/build"
 
 cp "$standin" "$work/build/"
 cd "$work/build"
-HALVIK_INPOUT_SIM="axes=-300,2,256;bus_us=0" "$wine_run" msvc_host.exe
+HALVIK_INPOUT_SIM="axes=-300,2,256;bus_us=0;register=0x2B:0x41;register=0x30:0x92" "$wine_run" msvc_host.exe

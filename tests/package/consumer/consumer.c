@@ -1,6 +1,7 @@
 /* A plain C host of Halvik_Gsensor.dll, built against the installed package and
- * run beside the stand-in with HALVIK_INPOUT_SIM="axes=-300,2,256": calls every
- * export once or more and checks what it returns. Exit code 0 when all hold. */
+ * run beside the stand-in with HALVIK_INPOUT_SIM="axes=-300,2,256", ACT_TAP_STATUS
+ * held at 0x41 and INT_SOURCE at 0x92: calls every export once or more and checks
+ * what it returns. Exit code 0 when all hold. */
 #include <stdint.h>
 #include <stdio.h>
 
@@ -23,6 +24,7 @@ int main(void)
     int16_t samples[3 * 4];
     int32_t count = -1;
     uint8_t fifo_status = 0;
+    uint8_t int_source = 0, act_tap_status = 0;
 
     Get_DLL_Version(&major, &minor);
     check(major == 1 && minor == 0, "Get_DLL_Version gives 1.0");
@@ -50,6 +52,11 @@ int main(void)
     check(G_Sensor_XYZ_Axes(&x, 0, &z) == GS_BAD_ARGUMENT, "G_Sensor_XYZ_Axes refuses a null pointer");
     check(G_Sensor_Read_Fifo(samples, 0, &count, &fifo_status) == GS_BAD_ARGUMENT && count == -1,
           "G_Sensor_Read_Fifo refuses a capacity of 0 and writes nothing");
+    check(G_Sensor_Read_Events(&int_source, &act_tap_status) == GS_OK && int_source == 0x92 && act_tap_status == 0x41,
+          "G_Sensor_Read_Events");
+    int_source = 0x77;
+    check(G_Sensor_Read_Events(&int_source, 0) == GS_BAD_ARGUMENT && int_source == 0x77,
+          "G_Sensor_Read_Events refuses a null pointer and writes nothing");
 
     Library_Release();
     check(Library_Initial() == 1, "Library_Initial binds again after Library_Release");

@@ -1,7 +1,8 @@
 /* A host of Halvik_Gsensor.dll as an MSVC toolchain builds one: compiled for the
  * MSVC ABI and linked with lld-link against Halvik_Gsensor.lib, without a C
  * runtime. Run beside the stand-in with HALVIK_INPOUT_SIM="axes=-300,2,256;bus_us=0",
- * it calls every export and checks what each returns; exit code 0 when all hold.
+ * ACT_TAP_STATUS held at 0x41 and INT_SOURCE at 0x92, it calls every export and
+ * checks what each returns; exit code 0 when all hold.
  *
  * With no runtime to call, it avoids whatever the compiler would turn into a
  * runtime helper: floating point, large stack arrays, zeroed structs. */
@@ -71,6 +72,8 @@ void host_main(void) {
     int16_t z = 0;
     int32_t count = -1;
     uint8_t fifo_status = 0;
+    uint8_t int_source = 0;
+    uint8_t act_tap_status = 0;
 
     output = GetStdHandle(STD_OUTPUT_HANDLE);
 
@@ -105,6 +108,13 @@ void host_main(void) {
     count = -1;
     check(G_Sensor_Read_Fifo(samples, 0, &count, &fifo_status) == GS_BAD_ARGUMENT && count == -1,
           "G_Sensor_Read_Fifo refuses a capacity of 0 and writes nothing");
+
+    /* Two different bytes: swapped pointers show. */
+    check(G_Sensor_Read_Events(&int_source, &act_tap_status) == GS_OK && int_source == 0x92 && act_tap_status == 0x41,
+          "G_Sensor_Read_Events");
+    int_source = 0x77;
+    check(G_Sensor_Read_Events(&int_source, 0) == GS_BAD_ARGUMENT && int_source == 0x77,
+          "G_Sensor_Read_Events refuses a null pointer and writes nothing");
 
     Library_Release();
     check(Library_Initial() == 1, "Library_Initial binds again after Library_Release");
