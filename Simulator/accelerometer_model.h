@@ -3,7 +3,9 @@
 // interrupt flags that follow them.
 #pragma once
 
+#include "event_detector.h"
 #include "sample_fifo.h"
+#include "settling_register.h"
 #include "sim_constants.h"
 #include "sim_settings.h"
 
@@ -41,8 +43,21 @@ public:
     // ended: the FIFO gives up its oldest entry, and the sample counts as read.
     void data_read_ended(const Latched& latched, int64_t now_ns);
 
+    // A read transaction has sent `reg` on the bus: INT_SOURCE's sending
+    // clears the events it showed.
+    void register_sent(int reg);
+
     // Samples the FIFO has lost since power-on.
     uint32_t dropped_samples() const { return state_.dropped; }
+
+    // The refuse_writes_after_bypass fault has struck: writes end with device error.
+    bool refuses_writes() const { return state_.writes_refused; }
+
+    // What Sim_Event_Time_Us numbers: the five events, then the FIFO's trigger.
+    static constexpr int TIMED_EVENTS = 6;
+    static constexpr int FIFO_TRIGGER_EVENT = 5;
+    // When it last happened, in ns since measuring started; -1 when not since then.
+    int64_t event_time_ns(int which) const;
 
     // Everything the model keeps, as plain data: a shared bus holds it in its
     // section between port accesses.
@@ -60,6 +75,17 @@ public:
         bool overrun;
         SampleFifo fifo;
         uint32_t dropped;
+        int64_t measuring_start_ns;
+        // OFSX, OFSY, OFSZ and DATA_FORMAT as the samples see them.
+        std::array<SettlingRegister, 4> settling;
+        bool auto_asleep;  // put to sleep by inactivity under link and auto_sleep
+        EventDetector detector;
+        uint8_t events;          // latched INT_SOURCE event bits
+        uint8_t act_tap_status;  // its axis bits; the asleep bit is added when read
+        bool trigger_armed;      // by the last FIFO_CTL write into trigger mode
+        bool triggered;
+        std::array<int64_t, TIMED_EVENTS> event_ns;  // absolute; -1 when none
+        bool writes_refused;
     };
     const State& state() const { return state_; }
     void restore(const State& state) { state_ = state; }
@@ -68,12 +94,31 @@ private:
     enum class FifoMode { Bypass, Fifo, Stream };
 
     bool measuring() const;
+    bool asleep() const;
     int64_t data_period_ns() const;
+    // When sample `index` of the current rate is made.
+    int64_t made_ns(int64_t index) const;
     FifoMode fifo_mode() const;
+    // Whether each sample must be looked at on its own: events may be
+    // detected, or the FIFO waits for its trigger.
+    bool samples_one_by_one() const;
     void make_samples(int64_t first, int64_t end);
+    void make_one_sample();
+    void store_sample(const Sample& sample);
+    void detect(const Sample& sample, int64_t made);
+    void latch(uint8_t events, int64_t at_ns);
+    void trigger(int64_t at_ns);
+    // The trigger pin's level: an enabled interrupt routed to the pin FIFO_CTL names.
+    bool trigger_pin() const;
+    // Entering or leaving sleep changes the rate from the sample made at `at_ns`.
+    void set_auto_asleep(bool asleep, int64_t at_ns);
+    void restart_rate(int64_t at_ns);
     Sample make_sample(int64_t index) const;
+    // OFSX, OFSY, OFSZ (0..2) or DATA_FORMAT (3) as a sample made at `at_ns` sees it.
+    uint8_t settled_value(int settling, int64_t at_ns) const;
     void show_oldest();
     uint8_t interrupt_source() const;
+    uint8_t fifo_status() const;
     uint8_t data_register(int reg) const;
     AxisSamples as_registers(const Sample& sample) const;
     // A register as the bus reads it: a pinned value stands for the device's own.

@@ -1,6 +1,7 @@
 // What the sensing element feels for one sample: a slowly tilting gravity
-// vector, or a device at rest with gravity where the settings put it, with a
-// little noise unless it is exactly at rest, and jolts while it is shaken.
+// vector, a device at rest with gravity where the settings put it, or the
+// motion file's readings, with the shorthand items on top, a little noise
+// unless it is exactly at rest, and jolts while it is shaken.
 #pragma once
 
 #include "gravity_motion.h"
@@ -10,7 +11,14 @@
 
 namespace halvik::sim {
 
-// Sample `index`, made `seconds` after power-on, in g.
-Acceleration device_acceleration(const SimSettings& settings, double seconds, int64_t index);
+// When a sample is made: the tilting gravity follows power-on, the motion
+// file and the items follow the start of measuring.
+struct SampleTime {
+    double since_power_on_s;
+    int64_t since_measuring_ns;
+};
+
+// Sample `index`, in g.
+Acceleration device_acceleration(const SimSettings& settings, const SampleTime& when, int64_t index);
 
 }  // namespace halvik::sim

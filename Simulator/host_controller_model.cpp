@@ -250,7 +250,12 @@ void HostControllerModel::count_ended() {
 void HostControllerModel::complete(Transaction& transaction, int64_t end_ns) {
     count_ended();
     const Faults faults = faults_at(end_ns);
-    const uint8_t error = address_phase_error(faults, transaction.address >> 1, transaction.command, 1);
+    uint8_t error = address_phase_error(faults, transaction.address >> 1, transaction.command, 1);
+    const bool writes = transaction.kind == TransactionKind::ByteDataWrite ||
+                        transaction.kind == TransactionKind::WordDataWrite;
+    if (error == 0 && writes && transaction.address >> 1 == GSENSOR_SLAVE && device_.refuses_writes()) {
+        error = SMB_STATUS_DEVICE_ERROR;
+    }
     if (error != 0) {
         flags_ |= error;
         return;
@@ -367,7 +372,9 @@ uint8_t HostControllerModel::read_byte(Transaction& transaction, int reg, int64_
         transaction.read_sample = true;
         return transaction.sample.registers[static_cast<size_t>(reg - REG_DATAX0)];
     }
-    return device_.read(reg, now);
+    const uint8_t value = device_.read(reg, now);
+    device_.register_sent(reg);
+    return value;
 }
 
 HostControllerModel::State HostControllerModel::state() const {

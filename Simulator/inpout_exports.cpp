@@ -93,6 +93,10 @@ uint32_t Sim_Fifo_Dropped(void) {
     return simulator().fifo_dropped();
 }
 
+int64_t Sim_Event_Time_Us(int32_t which) {
+    return simulator().event_time_us(which);
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:

@@ -10,6 +10,7 @@ namespace halvik::sim {
 namespace {
 
 constexpr double NS_PER_US = 1000.0;
+constexpr int64_t NS_PER_US_WHOLE = 1000;
 
 // The kinds Sim_Bus_Time_Us takes, in its numbering.
 constexpr TransactionKind REPORTED_KINDS[] = {TransactionKind::ByteDataWrite, TransactionKind::ByteDataRead,
@@ -50,8 +51,9 @@ bool PortIoSimulator::is_driver_open() {
 }
 
 void PortIoSimulator::write_port(uint16_t port, uint8_t value) {
-    log_.port_write(port, value);
     BusAccess access(*this);
+    // Logged before the access, so the line of one that never returns is there.
+    log_.port_write(port, value, number_access());
     count_access();
     if (in_host_block(port) && !settings_.driver_closed) {
         host_.write(static_cast<uint8_t>(port - SMB_BASE), value);
@@ -60,14 +62,16 @@ void PortIoSimulator::write_port(uint16_t port, uint8_t value) {
 
 uint8_t PortIoSimulator::read_port(uint16_t port) {
     uint8_t value = FLOATING_BUS_VALUE;
+    uint64_t sequence = 0;
     {
         BusAccess access(*this);
+        sequence = number_access();
         count_access();
         if (in_host_block(port) && !settings_.driver_closed) {
             value = host_.read(static_cast<uint8_t>(port - SMB_BASE));
         }
     }
-    log_.port_read(port, value);
+    log_.port_read(port, value, sequence);
     return value;
 }
 
@@ -83,6 +87,13 @@ bool PortIoSimulator::configure(std::string_view text) {
             return false;
         }
     }
+    std::unique_ptr<MotionTable> motion;
+    if (change->motion_path) {
+        motion = load_motion_file(*change->motion_path);
+        if (!motion) {
+            return false;
+        }
+    }
     if (change->bus_name && !join_bus(*change->bus_name)) {
         return false;
     }
@@ -91,11 +102,14 @@ bool PortIoSimulator::configure(std::string_view text) {
     }
     {
         BusAccess access(*this);
+        if (!motion_items_fit(*change, settings_)) {
+            return false;
+        }
         // Let a running transaction finish, and the samples due be made, under
         // the settings they started with.
         host_.catch_up();
         device_.advance(clock_.now_ns());
-        apply_settings(*change, settings_);
+        apply_settings(*change, settings_, motion.get());
         if (change->chaos) {
             settings_.chaos->start_quietly(clock_.now_ns());
         }
@@ -143,6 +157,14 @@ uint32_t PortIoSimulator::fifo_dropped() {
     return device_.dropped_samples();
 }
 
+int64_t PortIoSimulator::event_time_us(int32_t which) {
+    BusAccess access(*this);
+    host_.catch_up();
+    device_.advance(clock_.now_ns());
+    const int64_t ns = device_.event_time_ns(which);
+    return ns < 0 ? -1 : ns / NS_PER_US_WHOLE;
+}
+
 void PortIoSimulator::note_load() {
     log_.event("LOAD");
 }
@@ -165,6 +187,10 @@ void PortIoSimulator::count_access() {
     if (hang_) {
         hang_();
     }
+}
+
+uint64_t PortIoSimulator::number_access() {
+    return bus_ ? ++bus_->state().port_accesses : 0;
 }
 
 bool PortIoSimulator::in_host_block(uint16_t port) {

@@ -52,6 +52,9 @@ public:
     double bus_time_us(int32_t kind);
     // Samples the accelerometer's FIFO has lost since power-on.
     uint32_t fifo_dropped();
+    // Sim_Event_Time_Us: when the event `which` last latched, or the FIFO last
+    // triggered, in us since measuring started; -1 when not since then.
+    int64_t event_time_us(int32_t which);
 
     // Without one, `hang_in_access` passes unnoticed.
     void set_hang_action(HangAction hang) { hang_ = std::move(hang); }
@@ -79,6 +82,8 @@ private:
     static bool in_host_block(uint16_t port);
     // Counts a port access down to the one `hang_in_access` names; only inside a BusAccess.
     void count_access();
+    // The number of this access on a shared bus; 0 on a private one. Only inside a BusAccess.
+    uint64_t number_access();
     void power_on();
     bool join_bus(const std::string& name);
     void load_bus_state();

@@ -4,11 +4,16 @@
 
 namespace halvik::sim {
 
-std::string format_port_access(char direction, uint16_t port, uint8_t value) {
-    char line[16];
-    // Nine characters always fit, so the length it returns tells nothing.
-    (void)std::snprintf(line, sizeof line, "%c %04X %02X", direction, static_cast<unsigned>(port),
-                        static_cast<unsigned>(value));
+std::string format_port_access(char direction, uint16_t port, uint8_t value, uint64_t sequence) {
+    char line[40];
+    // At most 31 characters, so the length it returns tells nothing.
+    if (sequence == 0) {
+        (void)std::snprintf(line, sizeof line, "%c %04X %02X", direction, static_cast<unsigned>(port),
+                            static_cast<unsigned>(value));
+    } else {
+        (void)std::snprintf(line, sizeof line, "%c %04X %02X #%llu", direction, static_cast<unsigned>(port),
+                            static_cast<unsigned>(value), static_cast<unsigned long long>(sequence));
+    }
     return line;
 }
 
@@ -20,12 +25,12 @@ void PortLog::close() {
     sink_.reset();
 }
 
-void PortLog::port_write(uint16_t port, uint8_t value) {
-    port_access('W', port, value);
+void PortLog::port_write(uint16_t port, uint8_t value, uint64_t sequence) {
+    port_access('W', port, value, sequence);
 }
 
-void PortLog::port_read(uint16_t port, uint8_t value) {
-    port_access('R', port, value);
+void PortLog::port_read(uint16_t port, uint8_t value, uint64_t sequence) {
+    port_access('R', port, value, sequence);
 }
 
 void PortLog::driver_open_query(bool open) {
@@ -38,9 +43,9 @@ void PortLog::event(std::string_view name) {
     }
 }
 
-void PortLog::port_access(char direction, uint16_t port, uint8_t value) {
+void PortLog::port_access(char direction, uint16_t port, uint8_t value, uint64_t sequence) {
     if (sink_) {
-        sink_->write_line(format_port_access(direction, port, value));
+        sink_->write_line(format_port_access(direction, port, value, sequence));
     }
 }
 

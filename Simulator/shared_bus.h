@@ -25,6 +25,8 @@ struct BusState {
     SimSettings settings;
     // Bumped by every change of settings, so a process copies them only then.
     uint32_t settings_generation;
+    // Port accesses of every process, counted for the logs.
+    uint64_t port_accesses;
     AccelerometerModel::State accelerometer;
     HostControllerModel::State host;
     EepromModel eeprom;

@@ -56,10 +56,24 @@ constexpr uint8_t EEPROM_SLAVE = 0x50;
 constexpr uint8_t GSENSOR_SLAVE = 0x1D;
 constexpr int GSENSOR_REGISTER_COUNT = 64;
 constexpr uint8_t REG_DEVID = 0x00;
+constexpr uint8_t REG_THRESH_TAP = 0x1D;
 constexpr uint8_t REG_OFSX = 0x1E;
+constexpr uint8_t REG_OFSZ = 0x20;
+constexpr uint8_t REG_DUR = 0x21;
+constexpr uint8_t REG_LATENT = 0x22;
+constexpr uint8_t REG_WINDOW = 0x23;
+constexpr uint8_t REG_THRESH_ACT = 0x24;
+constexpr uint8_t REG_THRESH_INACT = 0x25;
+constexpr uint8_t REG_TIME_INACT = 0x26;
+constexpr uint8_t REG_ACT_INACT_CTL = 0x27;
+constexpr uint8_t REG_THRESH_FF = 0x28;
+constexpr uint8_t REG_TIME_FF = 0x29;
+constexpr uint8_t REG_TAP_AXES = 0x2A;
 constexpr uint8_t REG_ACT_TAP_STATUS = 0x2B;
 constexpr uint8_t REG_BW_RATE = 0x2C;
 constexpr uint8_t REG_POWER_CTL = 0x2D;
+constexpr uint8_t REG_INT_ENABLE = 0x2E;
+constexpr uint8_t REG_INT_MAP = 0x2F;
 constexpr uint8_t REG_INT_SOURCE = 0x30;
 constexpr uint8_t REG_DATA_FORMAT = 0x31;
 constexpr uint8_t REG_DATAX0 = 0x32;
@@ -71,7 +85,13 @@ constexpr int DATA_REGISTER_COUNT = REG_DATAZ1 - REG_DATAX0 + 1;
 constexpr uint8_t DEVID_VALUE = 0xE5;
 constexpr uint8_t BW_RATE_POWER_ON = 0x0A;
 
+constexpr uint8_t POWER_CTL_LINK = 0x20;
+constexpr uint8_t POWER_CTL_AUTO_SLEEP = 0x10;
 constexpr uint8_t POWER_CTL_MEASURE = 0x08;
+constexpr uint8_t POWER_CTL_SLEEP = 0x04;
+constexpr uint8_t POWER_CTL_WAKEUP_MASK = 0x03;
+// The wakeup rate, 8 Hz at code 0, halves with each code.
+constexpr int64_t WAKEUP_PERIOD_NS = 125000000;
 constexpr uint8_t BW_RATE_CODE_MASK = 0x0F;
 constexpr uint8_t DATA_FORMAT_SELF_TEST = 0x80;
 constexpr uint8_t DATA_FORMAT_FULL_RES = 0x08;
@@ -79,10 +99,20 @@ constexpr uint8_t DATA_FORMAT_JUSTIFY = 0x04;
 constexpr uint8_t DATA_FORMAT_RANGE_MASK = 0x03;
 
 constexpr uint8_t INT_DATA_READY = 0x80;
+constexpr uint8_t INT_SINGLE_TAP = 0x40;
+constexpr uint8_t INT_DOUBLE_TAP = 0x20;
+constexpr uint8_t INT_ACTIVITY = 0x10;
+constexpr uint8_t INT_INACTIVITY = 0x08;
+constexpr uint8_t INT_FREE_FALL = 0x04;
+// The interrupts the device latches until INT_SOURCE is read.
+constexpr uint8_t INT_EVENTS = INT_SINGLE_TAP | INT_DOUBLE_TAP | INT_ACTIVITY | INT_INACTIVITY | INT_FREE_FALL;
 constexpr uint8_t INT_WATERMARK = 0x02;
 constexpr uint8_t INT_OVERRUN = 0x01;
 
 constexpr int FIFO_MODE_SHIFT = 6;
+constexpr uint8_t FIFO_CTL_TRIGGER_INT2 = 0x20;
+constexpr uint8_t FIFO_STATUS_TRIGGERED = 0x80;
+constexpr uint8_t ACT_TAP_STATUS_ASLEEP = 0x08;
 constexpr uint8_t FIFO_SAMPLES_MASK = 0x1F;
 constexpr int FIFO_CAPACITY = 32;
 

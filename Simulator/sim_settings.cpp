@@ -33,6 +33,13 @@ constexpr FlagItem FLAG_ITEMS[] = {
     {"sequence", &SimSettings::sequence},
     {"no_noise", &SimSettings::no_noise},
     {"moving", &SimSettings::moving},
+    {"refuse_writes_after_bypass", &SimSettings::refuse_writes_after_bypass},
+};
+
+constexpr std::pair<std::string_view, MotionItemKind> MOTION_ITEM_NAMES[] = {
+    {"drop", MotionItemKind::Drop},
+    {"tap", MotionItemKind::Tap},
+    {"double_tap", MotionItemKind::DoubleTap},
 };
 
 bool is_blank(char c) {
@@ -287,6 +294,23 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
         change.hang_in_access = static_cast<uint32_t>(*count);
         return true;
     }
+    if (name == "motion") {
+        if (value->empty()) {
+            return false;
+        }
+        change.motion_path = std::string(*value);
+        return true;
+    }
+    for (const auto& [item_name, kind] : MOTION_ITEM_NAMES) {
+        if (name == item_name) {
+            const auto item = parse_motion_item(kind, *value);
+            if (!item || change.motion_items.size() == static_cast<size_t>(MAX_MOTION_ITEMS)) {
+                return false;
+            }
+            change.motion_items.push_back(*item);
+            return true;
+        }
+    }
     if (name == "log") {
         if (value->empty()) {
             return false;
@@ -363,7 +387,11 @@ std::optional<SettingsChange> parse_settings(std::string_view text) {
     return change;
 }
 
-void apply_settings(const SettingsChange& change, SimSettings& settings) {
+bool motion_items_fit(const SettingsChange& change, const SimSettings& settings) {
+    return change.motion_items.size() <= static_cast<size_t>(MAX_MOTION_ITEMS - settings.motion_items.count);
+}
+
+void apply_settings(const SettingsChange& change, SimSettings& settings, const MotionTable* motion) {
     for (bool SimSettings::*flag : change.flags) {
         settings.*flag = true;
     }
@@ -393,6 +421,14 @@ void apply_settings(const SettingsChange& change, SimSettings& settings) {
     }
     if (change.bus_held) {
         settings.bus_held = change.bus_held;
+    }
+    if (motion != nullptr) {
+        settings.motion = *motion;
+    }
+    for (const MotionItem& item : change.motion_items) {
+        if (settings.motion_items.count < MAX_MOTION_ITEMS) {
+            settings.motion_items.items[static_cast<size_t>(settings.motion_items.count++)] = item;
+        }
     }
 }
 

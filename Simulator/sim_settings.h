@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chaos_schedule.h"
+#include "motion_script.h"
 
 #include <array>
 #include <bitset>
@@ -34,6 +35,8 @@ struct SimSettings {
     bool sequence = false;
     bool no_noise = false;
     bool moving = false;
+    // Once FIFO_CTL goes from stream to bypass, every later write to the accelerometer is refused.
+    bool refuse_writes_after_bypass = false;
     std::bitset<256> nacked_commands;
     std::array<std::optional<uint8_t>, 256> pinned_registers;
     std::optional<AxisSamples> fixed_axes;
@@ -43,6 +46,8 @@ struct SimSettings {
     uint32_t bus_khz;
     std::optional<ChaosSchedule> chaos;
     std::optional<BusHold> bus_held;
+    MotionTable motion;  // in place of rest= and the tilting gravity while it has rows
+    MotionItems motion_items;
 
     SimSettings();
 };
@@ -79,13 +84,20 @@ struct SettingsChange {
     std::optional<uint32_t> hang_in_access;  // this process's N-th port access from now never returns
     std::optional<ChaosSchedule> chaos;
     std::optional<BusHold> bus_held;
+    std::optional<std::string> motion_path;  // read by whoever applies the change
+    std::vector<MotionItem> motion_items;
 };
 
 // No value when the text is malformed: an unknown item, a missing, surplus or
 // out-of-range value. Empty items are allowed and ignored.
 std::optional<SettingsChange> parse_settings(std::string_view text);
 
-// Merges the lasting part of a change (everything but stale_status and log_path).
-void apply_settings(const SettingsChange& change, SimSettings& settings);
+// Whether the change's motion items fit beside those the settings hold.
+bool motion_items_fit(const SettingsChange& change, const SimSettings& settings);
+
+// Merges the lasting part of a change (everything but stale_status, log_path
+// and motion_path); the motion items must fit. `motion` is the table read
+// from motion_path, if any.
+void apply_settings(const SettingsChange& change, SimSettings& settings, const MotionTable* motion = nullptr);
 
 }  // namespace halvik::sim

@@ -6,8 +6,10 @@ set(HALVIK_SIM_MODEL_SOURCES
     chaos_schedule.cpp
     device_motion.cpp
     eeprom_model.cpp
+    event_detector.cpp
     gravity_motion.cpp
     host_controller_model.cpp
+    motion_script.cpp
     port_io_simulator.cpp
     port_log.cpp
     sample_fifo.cpp

@@ -194,6 +194,22 @@ double Sim_Bus_Time_Us(int32_t kind);
    full FIFO in stream mode, or not taken in while full in FIFO mode. */
 uint32_t Sim_Fifo_Dropped(void);
 
+/* Which for Sim_Event_Time_Us: the five events INT_SOURCE latches, and the
+   FIFO's trigger. */
+#define SIM_EVENT_SINGLE_TAP   0
+#define SIM_EVENT_DOUBLE_TAP   1
+#define SIM_EVENT_ACTIVITY     2
+#define SIM_EVENT_INACTIVITY   3
+#define SIM_EVENT_FREE_FALL    4
+#define SIM_EVENT_FIFO_TRIGGER 5
+
+/* The device time at which the event last latched (set its INT_SOURCE bit,
+   which needs it enabled in INT_ENABLE), or the FIFO last triggered: the
+   time its deciding sample was made, in whole microseconds since measuring
+   started. -1 when it has not happened since measuring last started, or for
+   an unknown `which`. */
+int64_t Sim_Event_Time_Us(int32_t which);
+
 /* Types for resolving the exports with GetProcAddress. */
 typedef int32_t (*Sim_Configure_Fn)(const char *settings);
 typedef void (*Sim_Reset_Fn)(void);
@@ -201,6 +217,7 @@ typedef uint8_t (*Sim_Peek_Register_Fn)(uint8_t reg);
 typedef uint8_t (*Sim_Peek_Eeprom_Fn)(uint8_t offset);
 typedef double (*Sim_Bus_Time_Us_Fn)(int32_t kind);
 typedef uint32_t (*Sim_Fifo_Dropped_Fn)(void);
+typedef int64_t (*Sim_Event_Time_Us_Fn)(int32_t which);
 
 #ifdef __cplusplus
 }

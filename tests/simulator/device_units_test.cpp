@@ -128,8 +128,10 @@ TEST_P(Offset, AddsItsStepsToEveryAxisItNames) {
         write_now(static_cast<uint8_t>(REG_OFSX + axis), c.offset);
         Axes expected = before;
         expected[static_cast<size_t>(axis)] += c.counts_added;
-        EXPECT_EQ(samples(1).front(), expected);
+        // The sample in the making keeps the old offset; the next has the new.
+        EXPECT_EQ(samples(2), (std::vector<Axes>{before, expected}));
         write_now(static_cast<uint8_t>(REG_OFSX + axis), 0);
+        samples(2);
     }
 }
 
@@ -150,12 +152,12 @@ TEST_P(SelfTest, DeflectsEachAxisWhileTheBitIsSet) {
     measure(std::string("rest=0,0,1000;no_noise;") + GetParam().settings);
     const Axes off = samples(1).front();
     write_now(REG_DATA_FORMAT, FULL_RES_16G | SELF_TEST);
-    const Axes on = samples(1).front();
+    const Axes on = samples(2).back();
     for (size_t axis = 0; axis < 3; ++axis) {
         EXPECT_EQ(on[axis] - off[axis], GetParam().deflection[axis]) << "axis " << axis;
     }
     write_now(REG_DATA_FORMAT, FULL_RES_16G);
-    EXPECT_EQ(samples(1).front(), off);
+    EXPECT_EQ(samples(2).back(), off);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,21 +166,49 @@ INSTANTIATE_TEST_SUITE_P(
                       SelfTestCase{"self_test=600,-20,50", {600, -20, 50}},
                       SelfTestCase{"self_test=0,0,0", {0, 0, 0}}));
 
-// The offsets and the self-test act when a sample is made: entries already in
-// the FIFO keep what they were made with.
-TEST_F(DeviceUnits, OffsetAndSelfTestReachOnlySamplesMadeAfterTheWrite) {
-    configure("rest=0,0,1000;no_noise");
-    write_now(REG_DATA_FORMAT, FULL_RES_16G);
-    write_now(REG_FIFO_CTL, STREAM);
-    write_now(REG_POWER_CTL, POWER_CTL_MEASURE);
-    clock.advance_ns(PERIOD_100_HZ / 2);  // sample 0 only
-    write_now(REG_OFSX, 0x02);
-    write_now(REG_DATA_FORMAT, FULL_RES_16G | SELF_TEST);
-    clock.advance_ns(PERIOD_100_HZ);
-    ASSERT_EQ(sim.peek_register(REG_FIFO_STATUS), 2);
-    EXPECT_EQ(axes_of(read_block(REG_DATAX0, 6)), (Axes{0, 0, 256}));
-    EXPECT_EQ(axes_of(read_block(REG_DATAX0, 6)), (Axes{308, -300, 756}));
+// A write of the offsets or the self-test bit at w reaches the samples made
+// from w + one output period on: the sample in the making keeps the old
+// setting, as do the entries already in the FIFO.
+struct SettlingCase {
+    const char* name;
+    int64_t write_after_sample_ns;  // from the sample before the write
+    int old_samples;                // made after the write, still without it
+};
+
+class Settling : public DeviceUnits, public ::testing::WithParamInterface<SettlingCase> {};
+
+TEST_P(Settling, OffsetAndSelfTestReachTheSamplesOnePeriodAfterTheWrite) {
+    // Writes land at their start.
+    configure("rest=0,0,1000;no_noise;bus_us=0");
+    const auto write_at_once = [this](uint8_t reg, uint8_t value) {
+        start_byte_write(reg, value);
+        write(SMB_OFFSET_STATUS, SMB_STATUS_DONE);
+    };
+    write_at_once(REG_DATA_FORMAT, FULL_RES_16G);
+    write_at_once(REG_FIFO_CTL, STREAM);
+    write_at_once(REG_POWER_CTL, POWER_CTL_MEASURE);  // sample 0 now, then one each 10 ms
+    clock.advance_ns(GetParam().write_after_sample_ns);
+    write_at_once(REG_OFSX, 0x02);
+    write_at_once(REG_DATA_FORMAT, FULL_RES_16G | SELF_TEST);
+    clock.advance_ns(3 * PERIOD_100_HZ);
+    std::vector<Axes> fifo;
+    while ((sim.peek_register(REG_FIFO_STATUS) & 0x3F) != 0) {
+        fifo.push_back(axes_of(read_block(REG_DATAX0, 6)));
+    }
+    ASSERT_GE(fifo.size(), 4U);
+    for (size_t i = 0; i < fifo.size(); ++i) {
+        const bool old = static_cast<int>(i) <= GetParam().old_samples;  // sample 0 came before the write
+        EXPECT_EQ(fifo[i], old ? (Axes{0, 0, 256}) : (Axes{308, -300, 756})) << "sample " << i;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceUnits, Settling,
+                         ::testing::Values(SettlingCase{"with_the_first_sample", 0, 0},
+                                           SettlingCase{"just_after_a_sample", 1, 1},
+                                           SettlingCase{"mid_period", PERIOD_100_HZ / 2, 1},
+                                           SettlingCase{"just_before_a_sample", PERIOD_100_HZ - 1, 1},
+                                           SettlingCase{"with_a_sample", PERIOD_100_HZ, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvik::sim::testing

@@ -40,6 +40,40 @@ TEST_F(Faults, NoDoneEndsWithNoFlagButMovesTheData) {
     EXPECT_EQ(read(SMB_OFFSET_DATA0), DEVID_VALUE);
 }
 
+// Keyed to what the device was told, not to a count of transactions: the
+// FIFO_CTL write that leaves stream mode for bypass still lands, every write
+// after it is refused, reads go on.
+TEST_F(Faults, RefuseWritesAfterBypassStrikesOnceStreamModeIsLeftForBypass) {
+    configure("refuse_writes_after_bypass");
+    const auto write_outcome = [this](uint8_t reg, uint8_t value) {
+        start_byte_write(reg, value);
+        clock.advance_us(WELL_PAST_US);
+        const uint8_t flags = status();
+        write(SMB_OFFSET_STATUS, SMB_STATUS_WRITE_CLEAR);
+        return flags;
+    };
+    EXPECT_EQ(write_outcome(REG_FIFO_CTL, 0x40), SMB_STATUS_DONE);  // FIFO mode, then bypass: no strike
+    EXPECT_EQ(write_outcome(REG_FIFO_CTL, 0x00), SMB_STATUS_DONE);
+    EXPECT_EQ(write_outcome(REG_FIFO_CTL, 0x9F), SMB_STATUS_DONE);  // stream
+    EXPECT_EQ(write_outcome(REG_BW_RATE, 0x0A), SMB_STATUS_DONE);
+    EXPECT_EQ(write_outcome(REG_FIFO_CTL, 0x00), SMB_STATUS_DONE);  // bypass after stream: lands
+    EXPECT_EQ(sim.peek_register(REG_FIFO_CTL), 0x00);
+    EXPECT_EQ(write_outcome(REG_BW_RATE, 0x09), SMB_STATUS_DEVICE_ERROR);
+    EXPECT_EQ(write_outcome(REG_FIFO_CTL, 0x9F), SMB_STATUS_DEVICE_ERROR);
+    EXPECT_EQ(sim.peek_register(REG_BW_RATE), 0x0A);
+    EXPECT_EQ(read_register(REG_BW_RATE), 0x0A);
+    EXPECT_EQ(status(), 0);
+    sim.reset();
+    EXPECT_EQ(write_outcome(REG_BW_RATE, 0x09), SMB_STATUS_DONE);
+}
+
+TEST_F(Faults, WithoutRefuseWritesAfterBypassWritesGoOnAfterBypass) {
+    write_register(REG_FIFO_CTL, 0x9F);
+    write_register(REG_FIFO_CTL, 0x00);
+    write_register(REG_BW_RATE, 0x09);
+    EXPECT_EQ(sim.peek_register(REG_BW_RATE), 0x09);
+}
+
 struct ErrorCase {
     const char* settings;
     uint8_t address;

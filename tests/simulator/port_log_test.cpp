@@ -15,6 +15,11 @@ TEST(PortLogFormat, DirectionPortAndValueInUpperCaseHex) {
     EXPECT_EQ(format_port_access('R', 0xFFFF, 0xFF), "R FFFF FF");
 }
 
+TEST(PortLogFormat, ANumberOnASharedBusFollowsTheValue) {
+    EXPECT_EQ(format_port_access('W', 0xE004, 0x3B, 1), "W E004 3B #1");
+    EXPECT_EQ(format_port_access('R', 0xE000, 0x02, 18446744073709551615ULL), "R E000 02 #18446744073709551615");
+}
+
 using PortLogging = SimulatorTest;
 
 TEST_F(PortLogging, RecordsEveryAccessInOrderWithTheValueSeen) {

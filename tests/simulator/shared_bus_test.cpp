@@ -203,6 +203,20 @@ TEST_F(SharedBusTest, SettingsAndResetActOnTheWholeBusButLogsStayApart) {
     EXPECT_EQ(log_b.lines, (std::vector<std::string>{"OPEN 0", "OPEN 1"}));
 }
 
+// Each process's log numbers its accesses on the bus's one count, so two
+// logs together show how the processes' transactions interleaved.
+TEST_F(SharedBusTest, LogLinesCarryABusWideNumberOfTheAccess) {
+    ASSERT_TRUE(a.configure("bus=" + name + ";log=a.txt"));
+    ASSERT_TRUE(b.configure("bus=" + name + ";log=b.txt"));
+    bus_a.out(SMB_OFFSET_DATA0, 0x11);
+    bus_b.out(SMB_OFFSET_DATA0, 0x22);
+    bus_a.in(SMB_OFFSET_DATA0);
+    b.is_driver_open();  // a query of the driver is no port access
+    bus_b.in(SMB_OFFSET_DATA0);
+    EXPECT_EQ(log_a.lines, (std::vector<std::string>{"W E005 11 #1", "R E005 22 #3"}));
+    EXPECT_EQ(log_b.lines, (std::vector<std::string>{"W E005 22 #2", "OPEN 1", "R E005 22 #4"}));
+}
+
 TEST_F(SharedBusTest, WithoutBusEachSimulatorKeepsItsOwn) {
     bus_a.write_byte(ADDRESS_WRITE, REG_POWER_CTL, POWER_CTL_MEASURE);
     bus_a.write_byte(EEPROM_WRITE, 0x05, 0x55);

@@ -1,0 +1,114 @@
+// Motion the device is made to feel on top of, or in place of, the tilting
+// gravity: a table of readings over device time (motion=PATH, a CSV file) and
+// shorthand items (drop=, tap=, double_tap=). Plain, fixed-size data: a shared
+// bus keeps the settings in its section as they are.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvik::sim {
+
+constexpr int MAX_MOTION_ROWS = 4096;
+constexpr int MAX_MOTION_ITEMS = 64;
+
+struct MotionRow {
+    double t_ms;
+    std::array<float, 3> mg;  // X, Y, Z
+};
+
+// Linear between rows from t_ms 0, the last row held.
+struct MotionTable {
+    int count = 0;
+    std::array<MotionRow, MAX_MOTION_ROWS> rows{};
+};
+
+enum class MotionItemKind : uint8_t { Drop, Tap, DoubleTap };
+
+struct MotionItem {
+    MotionItemKind kind;
+    uint8_t axis;      // taps: 0 X, 1 Y, 2 Z
+    int64_t at_ns;     // from the start of measuring
+    double height_m;   // drops
+};
+
+struct MotionItems {
+    int count = 0;
+    std::array<MotionItem, MAX_MOTION_ITEMS> items{};
+};
+
+// The text of a motion file: the header "t_ms,x_mg,y_mg,z_mg", then 1 to 4096
+// rows of four decimal numbers, t_ms from 0 and rising. Blank lines are
+// skipped. Null when malformed.
+std::unique_ptr<MotionTable> parse_motion_csv(std::string_view text);
+// Null when the file cannot be read or is malformed.
+std::unique_ptr<MotionTable> load_motion_file(const std::string& path);
+
+// "H@T" for drop, "AXIS@T" for the taps; none when malformed.
+std::optional<MotionItem> parse_motion_item(MotionItemKind kind, std::string_view value);
+
+// What the items make of the base motion at `since_start_ns`, in mg. `base`
+// gives the base motion, without noise, at any time from the start.
+template <typename Base>
+std::array<double, 3> apply_motion_items(const MotionItems& items, int64_t since_start_ns,
+                                         const std::array<double, 3>& felt, Base base);
+
+// The free fall and its impact of one drop, in device time from the start.
+struct DropPhases {
+    int64_t fall_end_ns;
+    int64_t impact_end_ns;
+    double impact_mg;  // on the axis that read most before the fall, in its direction
+};
+DropPhases drop_phases(const MotionItem& drop);
+
+constexpr int64_t TAP_NS = 10000000;
+constexpr int64_t DOUBLE_TAP_GAP_NS = 150000000;
+constexpr double TAP_MG = 5000.0;
+
+template <typename Base>
+std::array<double, 3> apply_motion_items(const MotionItems& items, int64_t since_start_ns,
+                                         const std::array<double, 3>& felt, Base base) {
+    std::array<double, 3> mg = felt;
+    for (int i = 0; i < items.count; ++i) {
+        const MotionItem& item = items.items[static_cast<size_t>(i)];
+        const int64_t since = since_start_ns - item.at_ns;
+        if (since < 0) {
+            continue;
+        }
+        switch (item.kind) {
+        case MotionItemKind::Drop: {
+            const DropPhases phases = drop_phases(item);
+            if (since < phases.fall_end_ns) {
+                mg = {0.0, 0.0, 0.0};
+            } else if (since < phases.impact_end_ns) {
+                const std::array<double, 3> before = base(item.at_ns);
+                size_t largest = 0;
+                for (size_t axis = 1; axis < before.size(); ++axis) {
+                    if (std::abs(before[axis]) > std::abs(before[largest])) {
+                        largest = axis;
+                    }
+                }
+                mg[largest] = before[largest] < 0 ? -phases.impact_mg : phases.impact_mg;
+            }
+            break;
+        }
+        case MotionItemKind::Tap:
+        case MotionItemKind::DoubleTap: {
+            const bool second = item.kind == MotionItemKind::DoubleTap && since >= DOUBLE_TAP_GAP_NS &&
+                                since - DOUBLE_TAP_GAP_NS < TAP_NS;
+            if (since < TAP_NS || second) {
+                mg[item.axis] += TAP_MG;
+            }
+            break;
+        }
+        }
+    }
+    return mg;
+}
+
+}  // namespace halvik::sim
