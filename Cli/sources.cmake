@@ -19,6 +19,8 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CalibrateCommand.cpp
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
+    commands/EventsCommand.cpp
+    commands/EventsOutput.cpp
     commands/GetCommand.cpp
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp

@@ -11,7 +11,6 @@ namespace {
 constexpr int64_t NANO_PER_UNIT = 1000000000;
 constexpr int64_t NANO_PER_MS = 1000000;
 constexpr double NANO_HZ_PER_HZ = 1e9;
-constexpr int64_t NANO_PER_MICRO = 1000;
 
 // A condition on the settings and the events it rules out or makes unlikely.
 struct Reason
@@ -39,11 +38,11 @@ public:
         const FieldReading reading = DecodeField(*field, registers_[field->reg]);
         return reading.value + (reading.unit.empty() ? "" : " " + std::string(reading.unit));
     }
-    // In billionths of the field's unit.
-    int64_t Nano(const char* fieldName) const
+    // In millionths of the field's unit: nanoseconds for one in ms.
+    int64_t Micro(const char* fieldName) const
     {
         const FieldInfo* field = FindField(fieldName);
-        return field == nullptr ? 0 : Raw(fieldName) * field->stepMicro * NANO_PER_MICRO;
+        return field == nullptr ? 0 : Raw(fieldName) * field->stepMicro;
     }
     int64_t OutputRateNanoHz() const
     {
@@ -99,7 +98,7 @@ void TapReasons(const EventList& chosen, const Settings& settings, std::vector<R
         // A tap ends on the first sample back below the threshold: at least one period after the first above.
         const int64_t rateNanoHz = settings.OutputRateNanoHz();
         const int64_t periodNs = rateNanoHz == 0 ? 0 : NANO_PER_UNIT * NANO_PER_UNIT / rateNanoHz;
-        const int64_t durationNs = settings.Nano("tap_duration") / NANO_PER_MS;
+        const int64_t durationNs = settings.Micro("tap_duration");
         if (durationNs < periodNs) {
             const double rateHz = static_cast<double>(rateNanoHz) / NANO_HZ_PER_HZ;
             AddReason(reasons, taps,

@@ -97,3 +97,12 @@ BusStep RegisterKeeper::Restore()
     }
     return first;
 }
+
+std::optional<uint8_t> RegisterKeeper::Found(uint8_t reg) const
+{
+    for (const auto& [remembered, value] : found_) {
+        if (remembered == reg)
+            return value;
+    }
+    return std::nullopt;
+}
