@@ -2,6 +2,7 @@
 
 #include "HexText.h"
 #include "Labels.h"
+#include "PlainText.h"
 #include "RegisterLookup.h"
 #include "UsageError.h"
 
@@ -65,11 +66,6 @@ bool HasHexPrefix(std::string_view text)
 bool LooksNumeric(std::string_view text)
 {
     return !text.empty() && (IsDecimalDigit(text[0]) || text[0] == '-' || text[0] == '+');
-}
-
-std::string Quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
 }
 
 uint64_t ParseCountOf(std::string_view text, std::string_view counted)

@@ -2,6 +2,7 @@
 
 #include "CommandContext.h"
 #include "Commands.h"
+#include "ExitCodes.h"
 #include "UsageError.h"
 
 #include <CLI/CLI.hpp>
@@ -13,11 +14,14 @@ namespace {
 
 constexpr char PROGRAM_NAME[] = "gsensor";
 
-constexpr char EXIT_CODES_HELP[] =
-    "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
-    "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
-    "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full); "
-    "6 selftest: an axis changed outside its limits.";
+// "Exit codes: 0 success; 1 ...; 6 ....", from the one list of them.
+std::string ExitCodesHelp()
+{
+    std::string help = "Exit codes:";
+    for (const ExitCodeMeaning& entry : EXIT_CODE_MEANINGS)
+        help += (entry.code == EXIT_SUCCESS_CODE ? " " : "; ") + std::to_string(entry.code) + " " + entry.meaning;
+    return help + ".";
+}
 
 std::string OneLine(std::string text)
 {
@@ -83,7 +87,8 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockPro
         "Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
         "Data goes to stdout, messages to stderr.",
         PROGRAM_NAME};
-    app.footer(EXIT_CODES_HELP);
+    const std::string exitCodesHelp = ExitCodesHelp();
+    app.footer(exitCodesHelp);
     app.require_subcommand(1);
     app.set_version_flag(
         "--version",
@@ -98,8 +103,8 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockPro
     AddCommands(app, context);
     // After what a command's own footer says, if anything.
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-        command->footer(command->get_footer().empty() ? EXIT_CODES_HELP
-                                                      : command->get_footer() + "\n" + EXIT_CODES_HELP);
+        command->footer(command->get_footer().empty() ? exitCodesHelp
+                                                      : command->get_footer() + "\n" + exitCodesHelp);
 
     // The chosen command runs once the whole line has parsed; its values are checked
     // before it calls the library at all.

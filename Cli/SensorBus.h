@@ -2,6 +2,8 @@
 // command logic does not depend on how the library is reached.
 #pragma once
 
+#include "BusResult.h"
+
 #include <cstdint>
 
 enum class Axis { X, Y, Z };
@@ -22,17 +24,16 @@ public:
     virtual bool Bind() = 0;
     virtual void Release() = 0;
 
-    // Each returns the library's result code (GS_OK and the others).
-    virtual int32_t StartMeasuring() = 0;
-    virtual int32_t Read(uint8_t reg, uint8_t& value) = 0;
-    virtual int32_t Write(uint8_t reg, uint8_t value) = 0;
-    virtual int32_t ReadAxis(Axis axis, int16_t& sample) = 0;
+    virtual BusResult StartMeasuring() = 0;
+    virtual BusResult Read(uint8_t reg, uint8_t& value) = 0;
+    virtual BusResult Write(uint8_t reg, uint8_t value) = 0;
+    virtual BusResult ReadAxis(Axis axis, int16_t& sample) = 0;
     // X, Y and Z of one measurement, in one transaction.
-    virtual int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) = 0;
+    virtual BusResult ReadXyz(int16_t& x, int16_t& y, int16_t& z) = 0;
     // Up to `capacity` FIFO entries into xyz[3i..3i+2]. `count` (complete samples stored) and
     // `fifoStatus` are set even on a failure part-way: every entry read is gone from the device.
-    virtual int32_t ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) = 0;
+    virtual BusResult ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) = 0;
     // INT_SOURCE and ACT_TAP_STATUS in one transaction. The read clears the device's latched events
     // for every reader, also when it fails after INT_SOURCE was sent.
-    virtual int32_t ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) = 0;
+    virtual BusResult ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) = 0;
 };

@@ -31,9 +31,9 @@ set(HALVIK_CLI_CORE_SOURCES
     output/FieldOutput.cpp
     output/Labels.cpp
     output/RegisterSetFile.cpp
-    output/ResultText.cpp
     output/SampleUnits.cpp
     output/SvgPlot.cpp
+    platform/ResultText.cpp
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
     procedures/DecimalSeconds.cpp
@@ -46,6 +46,7 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/OffsetCalibration.cpp
     procedures/PacingClock.cpp
     procedures/RegisterKeeper.cpp
+    procedures/RegisterSteps.cpp
     procedures/RestMeasurement.cpp
     procedures/SelfTestLimits.cpp
     procedures/SensorFormat.cpp
@@ -75,3 +76,20 @@ foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALV
                          HALVIK_CLI_MAIN_SOURCES)
     list(TRANSFORM ${sources} PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 endforeach()
+
+# The command files, the command line and the --format option include CLI11 (and most
+# of them nlohmann-json), which is most of their compile time: each library compiles
+# them as one unit. Their anonymous namespaces then share that unit, so their names
+# differ across files.
+set(HALVIK_CLI_COMMAND_UNIT_SOURCES ${HALVIK_CLI_CORE_SOURCES} ${HALVIK_CLI_PROGRAM_SOURCES})
+list(FILTER HALVIK_CLI_COMMAND_UNIT_SOURCES INCLUDE REGEX "/(commands/[A-Za-z]+|CommandLine|FormatOption)\\.cpp$")
+
+function(halvik_cli_command_unit target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(source IN_LIST HALVIK_CLI_COMMAND_UNIT_SOURCES)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP commands)
+        endif()
+    endforeach()
+endfunction()

@@ -1,13 +1,34 @@
-// The accelerometer exports: each runs its operation on the driver seam,
-// holding the system-wide SMBus mutex around its bus work.
+// Every export of the library: binding and releasing the driver library, the
+// version, and the accelerometer operations, each run on the driver seam holding
+// the system-wide SMBus mutex around its bus work.
 #include <windows.h>
 
 #include "Halvik_Gsensor.h"
 #include "accelerometer.h"
 #include "driver_port_seam.h"
+#include "gsensor_constants.h"
 #include "mutex_bus_lock.h"
+#include "port_binding.h"
 
 using namespace halvik;
+
+int32_t Library_Initial(void)
+{
+    return Ensure_Bound() ? 1 : 0;
+}
+
+void Library_Release(void)
+{
+    Release_Port_Driver();
+    Close_Bus_Lock();
+}
+
+int32_t Get_DLL_Version(int32_t *major, int32_t *minor)
+{
+    *major = LIBRARY_VERSION_MAJOR;
+    *minor = LIBRARY_VERSION_MINOR;
+    return LIBRARY_VERSION_MINOR;
+}
 
 int32_t InitAccelerometer(void)
 {

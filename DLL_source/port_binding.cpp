@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include "Halvik_Gsensor.h"
 #include "gsensor_constants.h"
-#include "mutex_bus_lock.h"
 
 namespace halvik {
 
@@ -73,16 +71,7 @@ bool Port_Read(uint16_t port, uint16_t &value)
     return true;
 }
 
-}  // namespace halvik
-
-using namespace halvik;
-
-int32_t Library_Initial(void)
-{
-    return Ensure_Bound() ? 1 : 0;
-}
-
-void Library_Release(void)
+void Release_Port_Driver()
 {
     if (driver_module != nullptr) {
         FreeLibrary(driver_module);
@@ -91,13 +80,7 @@ void Library_Release(void)
         inp32_entry = nullptr;
         driver_open_entry = nullptr;
     }
-    Close_Bus_Lock();
     library_ready = 0;
 }
 
-int32_t Get_DLL_Version(int32_t *major, int32_t *minor)
-{
-    *major = LIBRARY_VERSION_MAJOR;
-    *minor = LIBRARY_VERSION_MINOR;
-    return LIBRARY_VERSION_MINOR;
-}
+}  // namespace halvik

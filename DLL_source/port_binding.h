@@ -16,6 +16,9 @@ bool Bind_Port_Driver();
 // whose success makes the library ready. Failures are never remembered.
 bool Ensure_Bound();
 
+// Frees the driver library, if held; the next port access binds afresh.
+void Release_Port_Driver();
+
 // Skipped silently when the driver cannot be bound.
 void Port_Write(uint16_t port, uint16_t value);
 // False when skipped; value then keeps what the caller put there.

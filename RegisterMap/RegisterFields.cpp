@@ -2,6 +2,7 @@
 
 #include "HexText.h"
 #include "NearestWhole.h"
+#include "PlainText.h"
 #include "RegisterLookup.h"
 #include "RegisterTable.h"
 
@@ -154,17 +155,6 @@ std::vector<FieldInfo> BuildFields()
     };
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 std::string_view Trimmed(std::string_view text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -315,11 +305,6 @@ FieldParse Refused(std::string reason)
 FieldParse Parsed(uint8_t code)
 {
     return {code, {}};
-}
-
-std::string Quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
 }
 
 std::string WordChoices(const FieldWordList& list)

@@ -48,6 +48,8 @@ struct FieldInfo
     FieldChoiceList choices;
 
     uint8_t Mask() const { return static_cast<uint8_t>(((1u << width) - 1u) << shift); }
+    // The field's bits of a register value, shifted down.
+    uint8_t Code(uint8_t registerValue) const { return static_cast<uint8_t>((registerValue & Mask()) >> shift); }
 };
 
 // Every field, in register order, each register's from its highest bit down.

@@ -1,21 +1,6 @@
 #include "RegisterLookup.h"
 
-#include <cctype>
-
-namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "PlainText.h"
 
 const RegisterEntry* FindRegister(uint8_t number)
 {
@@ -32,8 +17,8 @@ const RegisterEntry* FindRegisterByName(std::string_view name)
         if (entry.Reserved())
             continue;
         // An empty alternative never matches: an empty name is no register.
-        if (SameNameIgnoringCase(name, entry.name) ||
-            (!entry.altName.empty() && SameNameIgnoringCase(name, entry.altName)))
+        if (SameIgnoringCase(name, entry.name) ||
+            (!entry.altName.empty() && SameIgnoringCase(name, entry.altName)))
             return &entry;
     }
     return nullptr;

@@ -4,11 +4,9 @@
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterFields.h"
+#include "ReportNumbers.h"
 #include "RestMeasurement.h"
-#include "ResultText.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -21,7 +19,6 @@
 namespace {
 
 constexpr size_t MAX_SAMPLES = 10000;
-constexpr char AXIS_NAMES[AXIS_COUNT][2] = {"x", "y", "z"};
 constexpr char VOLATILE_NOTE[] =
     "the offsets are volatile: the device forgets them when it loses power; calibrate again after each power-up";
 constexpr double MICRO_PER_MILLI = 1000.0;
@@ -42,19 +39,6 @@ double OffsetMg(int steps)
     return steps * static_cast<double>(OffsetField(0).stepMicro) / MICRO_PER_MILLI;
 }
 
-// Rounded as shown; + 0.0 turns a rounded -0 into 0.
-double Tenths(double value)
-{
-    return std::round(value * 10.0) / 10.0 + 0.0;
-}
-
-std::string Signed(const char* format, double value)
-{
-    char text[32];
-    (void)std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 void WriteText(const CalibrationReport& report, std::ostream& out)
 {
     out << "calibrated with " << report.up.Name() << " up, " << report.samples << " samples at 100 Hz each\n";
@@ -64,7 +48,7 @@ void WriteText(const CalibrationReport& report, std::ostream& out)
         (void)std::snprintf(line, sizeof line, "%-4s %+9.1f mg   %s %+9.3f mg   %s", AXIS_NAMES[axis],
                             Tenths(report.averageMg[axis]), HexByte(OffsetCode(report.offsetSteps[axis])).c_str(),
                             OffsetMg(report.offsetSteps[axis]),
-                            report.residualMg ? Signed("%+6.1f mg", Tenths((*report.residualMg)[axis])).c_str() : "-");
+                            report.residualMg ? Formatted("%+6.1f mg", Tenths((*report.residualMg)[axis])).c_str() : "-");
         out << line << "\n";
     }
     if (report.written)
@@ -77,10 +61,10 @@ void WriteCsv(const CalibrationReport& report, std::ostream& out)
 {
     out << "axis,average_mg,offset,offset_mg,residual_mg,written\n";
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        out << AXIS_NAMES[axis] << "," << Signed("%.1f", Tenths(report.averageMg[axis])) << ","
+        out << AXIS_NAMES[axis] << "," << Formatted("%.1f", Tenths(report.averageMg[axis])) << ","
             << HexByte(OffsetCode(report.offsetSteps[axis])) << ","
-            << Signed("%.3f", OffsetMg(report.offsetSteps[axis])) << ","
-            << (report.residualMg ? Signed("%.1f", Tenths((*report.residualMg)[axis])) : "") << ","
+            << Formatted("%.3f", OffsetMg(report.offsetSteps[axis])) << ","
+            << (report.residualMg ? Formatted("%.1f", Tenths((*report.residualMg)[axis])) : "") << ","
             << (report.written ? "true" : "false") << "\n";
     }
 }
@@ -111,11 +95,11 @@ bool ReadFoundOffsets(SensorBus& bus, const Console& console, std::array<int, AX
 {
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         uint8_t value = 0;
-        const int32_t result = bus.Read(OffsetField(axis).reg, value);
-        if (result != GS_OK) {
+        const BusResult result = bus.Read(OffsetField(axis).reg, value);
+        if (!result.Ok()) {
             console.Message("reading register " + RegisterLabel(OffsetField(axis).reg) +
-                            " failed: " + DescribeResult(result) + "; nothing was written");
-            exitCode = ExitCodeForResult(result);
+                            " failed: " + result.Text() + "; nothing was written");
+            exitCode = result.Exit();
             return false;
         }
         steps[axis] = value < 0x80 ? value : value - 0x100; // two's complement
@@ -218,13 +202,13 @@ std::optional<CalibrationReport> Calibrate(SensorBus& bus, PacingClock& clock, c
     if (!options.dryRun) {
         for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
             const uint8_t code = OffsetCode(report.offsetSteps[axis]);
-            const int32_t result = bus.Write(OffsetField(axis).reg, EncodeField(OffsetField(axis), 0, code));
-            if (result != GS_OK) {
+            const BusResult result = bus.Write(OffsetField(axis).reg, EncodeField(OffsetField(axis), 0, code));
+            if (!result.Ok()) {
                 console.Message("writing " + HexByte(code) + " to register " + RegisterLabel(OffsetField(axis).reg) +
-                                " failed: " + DescribeResult(result) +
+                                " failed: " + result.Text() +
                                 "; offsets already written: " + OffsetList(report.offsetSteps, axis));
                 measurement.Finish();
-                exitCode = ExitCodeForResult(result);
+                exitCode = result.Exit();
                 return std::nullopt;
             }
         }

@@ -9,12 +9,9 @@
 #include "Labels.h"
 #include "RegisterFields.h"
 #include "RegisterTable.h"
-#include "ResultText.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -54,12 +51,12 @@ struct SavedSettings
     uint8_t powerCtl = 0;
 };
 
-bool ReadRegister(SensorBus& bus, const Console& console, uint8_t reg, uint8_t& value, int32_t& result)
+bool ReadRegister(SensorBus& bus, const Console& console, uint8_t reg, uint8_t& value, BusResult& result)
 {
     result = bus.Read(reg, value);
-    if (result == GS_OK)
+    if (result.Ok())
         return true;
-    console.Message("reading " + RegisterLabel(reg) + " failed: " + DescribeResult(result) + "; nothing was changed");
+    console.Message("reading " + RegisterLabel(reg) + " failed: " + result.Text() + "; nothing was changed");
     return false;
 }
 
@@ -77,9 +74,9 @@ bool Restore(SensorBus& bus, const Console& console, const SavedSettings& saved)
                                     {REG_POWER_CTL, saved.powerCtl}};
     bool restored = true;
     for (const RegisterWrite& write : writes) {
-        const int32_t result = bus.Write(write.reg, write.value);
-        if (result != GS_OK) {
-            console.Message("restoring " + WriteLabel(write) + " failed: " + DescribeResult(result));
+        const BusResult result = bus.Write(write.reg, write.value);
+        if (!result.Ok()) {
+            console.Message("restoring " + WriteLabel(write) + " failed: " + result.Text());
             restored = false;
         }
     }
@@ -202,12 +199,12 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
 
     SavedSettings saved;
     uint8_t dataFormat = 0;
-    int32_t result = GS_OK;
+    BusResult result;
     if (!ReadRegister(bus, console, REG_BW_RATE, saved.bwRate, result) ||
         !ReadRegister(bus, console, REG_FIFO_CTL, saved.fifoCtl, result) ||
         !ReadRegister(bus, console, REG_POWER_CTL, saved.powerCtl, result) ||
         (options.units == WatchUnits::G && !ReadRegister(bus, console, REG_DATA_FORMAT, dataFormat, result)))
-        return ExitCodeForResult(result);
+        return result.Exit();
 
     const double rateHz = OutputDataRateHz(options.rateCode);
     if (const auto note = BusNote(rateHz))
@@ -229,10 +226,10 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         plan.started.fromMs = clock.NowMs();
         result = bus.Write(write.reg, write.value);
         plan.started.toMs = clock.NowMs();
-        if (result != GS_OK) {
-            console.Message("setting up the capture, " + WriteLabel(write) + " failed: " + DescribeResult(result));
+        if (!result.Ok()) {
+            console.Message("setting up the capture, " + WriteLabel(write) + " failed: " + result.Text());
             Restore(bus, console, saved);
-            return ExitCodeForResult(result);
+            return result.Exit();
         }
     }
 
@@ -270,7 +267,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
 
     if (tally.failure)
         console.Message("draining the FIFO failed after " + std::to_string(tally.samples) +
-                        " samples: " + DescribeResult(*tally.failure));
+                        " samples: " + tally.failure->Text());
     const bool restored = Restore(bus, console, saved);
     if (tally.losses != 0)
         console.Message("samples were lost: " + std::to_string(tally.overruns) +
@@ -285,7 +282,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
             console.Message("writing the plot '" + *options.plotPath + "' failed");
     }
     if (tally.failure)
-        return ExitCodeForResult(*tally.failure);
+        return tally.failure->Exit();
     if (!restored)
         return EXIT_DEVICE_FAILURE;
     return tally.losses != 0 ? EXIT_SAMPLES_LOST : EXIT_SUCCESS_CODE;

@@ -4,11 +4,8 @@
 #include "FieldOutput.h"
 #include "Labels.h"
 #include "RegisterLookup.h"
-#include "ResultText.h"
 
 #include "FormatOption.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -155,12 +152,12 @@ ExitCode RunDump(SensorBus& bus, const Console& console, OutputFormat format, bo
         DumpRow row{&entry, std::nullopt};
         if (!entry.Reserved()) {
             uint8_t value = 0;
-            const int32_t result = bus.Read(entry.number, value);
-            if (result == GS_OK) {
+            const BusResult result = bus.Read(entry.number, value);
+            if (result.Ok()) {
                 row.value = value;
             } else {
                 console.Message("reading register " + RegisterLabel(entry.number) +
-                                " failed: " + DescribeResult(result));
+                                " failed: " + result.Text());
                 exitCode = EXIT_DEVICE_FAILURE;
             }
         }

@@ -9,10 +9,7 @@
 #include "RegisterFields.h"
 #include "RegisterKeeper.h"
 #include "RegisterTable.h"
-#include "ResultText.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,16 +21,16 @@
 namespace {
 
 // At full speed lines are handed on in batches this far apart, not one write each.
-constexpr double FLUSH_PERIOD_MS = 50;
+constexpr double EVENTS_FLUSH_PERIOD_MS = 50;
 
-constexpr char CLEARING_WARNING[] =
+constexpr char EVENTS_CLEARING_WARNING[] =
     "Reading the events clears them for every reader of the device: while this runs, other software that "
     "watches them (the machine's own fall protection among it) may miss some.";
 
 // A failure before the transaction began sent nothing, so it cleared nothing.
-bool MayHaveClearedEvents(int32_t result)
+bool MayHaveClearedEvents(const BusResult& result)
 {
-    return result != GS_BUSY_TIMEOUT && result != GS_NO_DRIVER && result != GS_BAD_ARGUMENT;
+    return result.Kind() == BusFailure::Device;
 }
 
 std::string PollTimeText(double tMs)
@@ -57,13 +54,13 @@ public:
         const double atMs = clock_.NowMs();
         uint8_t intSource = 0;
         uint8_t actTapStatus = 0;
-        const int32_t result = bus_.ReadEvents(intSource, actTapStatus);
+        const BusResult result = bus_.ReadEvents(intSource, actTapStatus);
         const double doneMs = clock_.NowMs();
         if (tally_.polls == 0)
             tally_.firstPollMs = atMs;
         tally_.lastPollMs = atMs;
         ++tally_.polls;
-        if (result != GS_OK) {
+        if (!result.Ok()) {
             ++tally_.failedPolls;
             const bool cleared = MayHaveClearedEvents(result);
             if (cleared)
@@ -71,7 +68,7 @@ public:
             console_.out.flush();
             console_.Message((startMs ? "the poll at " + PollTimeText(doneMs - *startMs) + " ms"
                                       : std::string("the read at the start")) +
-                             " failed: " + DescribeResult(result) +
+                             " failed: " + result.Text() +
                              (cleared ? "; events it cleared are lost" : "; it cleared nothing"));
             return;
         }
@@ -104,7 +101,7 @@ public:
             // Polls are due at start + k x interval; a late one is made at once.
             const double dueMs = startMs + static_cast<double>(slot) * interval;
             const double nowMs = clock_.NowMs();
-            if (dueMs > nowMs || nowMs - flushedMs >= FLUSH_PERIOD_MS) {
+            if (dueMs > nowMs || nowMs - flushedMs >= EVENTS_FLUSH_PERIOD_MS) {
                 // Every line is out before the program waits, so a reader sees each event as it comes.
                 console_.out.flush();
                 flushedMs = nowMs;
@@ -192,7 +189,7 @@ void AddEventsCommand(CLI::App& app, CommandContext& context)
                      "Milliseconds between polls of INT_SOURCE; 0: back to back")
         ->capture_default_str();
     AddFormatOption(*command, arguments->format);
-    command->footer(std::string(CLEARING_WARNING) +
+    command->footer(std::string(EVENTS_CLEARING_WARNING) +
                     " Events latched before the start are read first and shown as 'before' (CSV: an empty t_ms; "
                     "JSON: null). An event is seen when a poll reads it, up to one interval after it happened. A "
                     "failed poll is reported and polling goes on; the exit code is then 1.");
@@ -216,10 +213,10 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
 
     RegisterValues registers{};
     const EventNoteRead read = ReadEventNoteRegisters(bus, options.events, registers);
-    if (read.result != GS_OK) {
-        console.Message("reading " + RegisterLabel(read.reg) + " failed: " + DescribeResult(read.result) +
+    if (!read.result.Ok()) {
+        console.Message("reading " + RegisterLabel(read.reg) + " failed: " + read.result.Text() +
                         "; nothing was changed");
-        return ExitCodeForResult(read.result);
+        return read.result.Exit();
     }
     for (const std::string& note : EventNotes(options.events, registers))
         console.Message(note);
@@ -227,9 +224,9 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
     RegisterKeeper keeper(bus);
     BusStep step = keeper.Remember({{"int_enable", "none"}});
     if (step.Failed()) {
-        console.Message("reading " + RegisterLabel(step.reg) + " failed: " + DescribeResult(step.result) +
+        console.Message("reading " + RegisterLabel(step.reg) + " failed: " + step.result.Text() +
                         "; nothing was changed");
-        return ExitCodeForResult(step.result);
+        return step.result.Exit();
     }
     const uint8_t found = keeper.Found(REG_INT_ENABLE).value_or(0);
     const std::string enabled = EnabledText(found, options.events.mask);
@@ -239,8 +236,8 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
     if (step.Failed()) {
         console.Message("enabling the events, " + RegisterLabel(step.reg) + " := " +
                         HexByte(static_cast<uint8_t>(found | options.events.mask)) +
-                        " failed: " + DescribeResult(step.result));
-        exitCode = ExitCodeForResult(step.result);
+                        " failed: " + step.result.Text());
+        exitCode = step.result.Exit();
     } else {
         EventsRun run(bus, console, options, clock);
         run.PollUntilDone();
@@ -252,7 +249,7 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
     const BusStep restored = keeper.Restore();
     if (restored.Failed()) {
         console.Message("restoring " + RegisterLabel(restored.reg) + " := " + HexByte(found) +
-                        " failed: " + DescribeResult(restored.result) +
+                        " failed: " + restored.result.Text() +
                         "; 'gsensor set int_enable=" + EnabledText(found, 0) + "' puts it back");
         if (exitCode == EXIT_SUCCESS_CODE)
             exitCode = EXIT_DEVICE_FAILURE;

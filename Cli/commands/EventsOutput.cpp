@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double TENTHS = 10.0;
+constexpr double EVENT_TIME_TENTHS = 10.0;
 
-std::string TimeText(const std::optional<double>& tMs)
+std::string EventTimeText(const std::optional<double>& tMs)
 {
     if (!tMs)
         return {};
@@ -21,7 +21,7 @@ std::string TimeText(const std::optional<double>& tMs)
     return text;
 }
 
-std::string Count(uint64_t n, const char* one, const char* many)
+std::string CountedText(uint64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -53,19 +53,19 @@ void EventsWriter::Event(const ReportedEvent& event)
     case OutputFormat::Text: {
         char line[96];
         (void)std::snprintf(line, sizeof line, "%10s  %-10s  %-5s  %s",
-                            event.tMs ? TimeText(event.tMs).c_str() : "before", name.c_str(),
+                            event.tMs ? EventTimeText(event.tMs).c_str() : "before", name.c_str(),
                             event.axes.empty() ? "-" : event.axes.c_str(), event.asleep ? "yes" : "no");
         out_ << line << "\n";
         break;
     }
     case OutputFormat::Csv:
-        out_ << TimeText(event.tMs) << "," << name << "," << CsvField(event.axes) << ","
+        out_ << EventTimeText(event.tMs) << "," << name << "," << CsvField(event.axes) << ","
              << (event.asleep ? "true" : "false") << "\n";
         break;
     case OutputFormat::Json: {
         nlohmann::ordered_json line;
         if (event.tMs)
-            line["t_ms"] = std::round(*event.tMs * TENTHS) / TENTHS;
+            line["t_ms"] = std::round(*event.tMs * EVENT_TIME_TENTHS) / EVENT_TIME_TENTHS;
         else
             line["t_ms"] = nullptr;
         line["event"] = name;
@@ -94,8 +94,8 @@ std::string EventsSummary(const EventsTally& tally, const EventList& chosen)
     if (tally.polls >= 2 && tally.lastPollMs > tally.firstPollMs)
         (void)std::snprintf(every, sizeof every, "one every %.2f ms",
                             (tally.lastPollMs - tally.firstPollMs) / static_cast<double>(tally.polls - 1));
-    text += "; " + Count(tally.polls, "poll", "polls") + ", " + every + "; " +
-            Count(tally.failedPolls, "failed poll", "failed polls");
+    text += "; " + CountedText(tally.polls, "poll", "polls") + ", " + every + "; " +
+            CountedText(tally.failedPolls, "failed poll", "failed polls");
     if (tally.failedPolls != 0)
         text += " (" + std::to_string(tally.mayHaveCleared) + " of them may have cleared events never reported)";
     return text;

@@ -5,11 +5,9 @@
 #include "FieldOutput.h"
 #include "FormatOption.h"
 #include "Labels.h"
-#include "ResultText.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <memory>
@@ -76,13 +74,13 @@ ExitCode RunGet(SensorBus& bus, const Console& console, const std::vector<const 
         if (values.count(field->reg) != 0)
             continue;
         uint8_t value = 0;
-        const int32_t result = bus.Read(field->reg, value);
-        if (result == GS_OK) {
+        const BusResult result = bus.Read(field->reg, value);
+        if (result.Ok()) {
             values[field->reg] = value;
         } else {
             values[field->reg] = std::nullopt;
-            console.Message("reading register " + RegisterLabel(field->reg) + " failed: " + DescribeResult(result));
-            exitCode = ExitCodeForResult(result);
+            console.Message("reading register " + RegisterLabel(field->reg) + " failed: " + result.Text());
+            exitCode = result.Exit();
         }
     }
 

@@ -3,12 +3,9 @@
 #include "BoundSession.h"
 #include "Labels.h"
 #include "RegisterTable.h"
-#include "ResultText.h"
 #include "SensorFormat.h"
 
 #include "FormatOption.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -173,12 +170,12 @@ ExitCode RunInfo(SensorBus& bus, BusLockProbe& busLock, const Console& console, 
         };
         for (const auto& [reg, target] : reads) {
             uint8_t value = 0;
-            const int32_t result = bus.Read(reg, value);
-            if (result == GS_OK) {
+            const BusResult result = bus.Read(reg, value);
+            if (result.Ok()) {
                 *target = value;
             } else {
-                console.Message("reading register " + RegisterLabel(reg) + " failed: " + DescribeResult(result));
-                exitCode = ExitCodeForResult(result);
+                console.Message("reading register " + RegisterLabel(reg) + " failed: " + result.Text());
+                exitCode = result.Exit();
             }
         }
         if (report.devid && *report.devid != EXPECTED_DEVID) {

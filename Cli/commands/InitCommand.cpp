@@ -1,9 +1,6 @@
 #include "InitCommand.h"
 
 #include "BoundSession.h"
-#include "ResultText.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,8 +15,8 @@ ExitCode RunInit(SensorBus& bus, const Console& console)
     BoundSession session(bus);
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
-    const int32_t result = bus.StartMeasuring();
-    if (result != GS_OK)
-        console.Message("starting measurement (POWER_CTL := 0x08) failed: " + DescribeResult(result));
-    return ExitCodeForResult(result);
+    const BusResult result = bus.StartMeasuring();
+    if (!result.Ok())
+        console.Message("starting measurement (POWER_CTL := 0x08) failed: " + result.Text());
+    return result.Exit();
 }

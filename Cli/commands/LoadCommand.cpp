@@ -2,11 +2,8 @@
 
 #include "BoundSession.h"
 #include "Labels.h"
-#include "ResultText.h"
+#include "RegisterSteps.h"
 #include "UsageError.h"
-#include "WriteCommand.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -68,11 +65,11 @@ ExitCode RunLoad(SensorBus& bus, const Console& console, const std::vector<Regis
         return EXIT_NO_DRIVER;
     for (size_t i = 0; i < settings.size(); ++i) {
         const RegisterSetting& setting = settings[i];
-        const int32_t result = bus.Write(setting.reg, setting.value);
-        if (result != GS_OK) {
+        const BusResult result = bus.Write(setting.reg, setting.value);
+        if (!result.Ok()) {
             console.Message("writing " + HexByte(setting.value) + " to register " + RegisterLabel(setting.reg) +
-                            " failed: " + DescribeResult(result) + "; load stopped, " + WrittenList(settings, i));
-            return ExitCodeForResult(result);
+                            " failed: " + result.Text() + "; load stopped, " + WrittenList(settings, i));
+            return result.Exit();
         }
         if (verify) {
             const ExitCode verified = VerifyWritten(bus, console, setting.reg, setting.value);

@@ -3,9 +3,6 @@
 #include "Arguments.h"
 #include "BoundSession.h"
 #include "Labels.h"
-#include "ResultText.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -29,10 +26,10 @@ ExitCode RunRead(SensorBus& bus, const Console& console, uint8_t reg)
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
     uint8_t value = 0;
-    const int32_t result = bus.Read(reg, value);
-    if (result != GS_OK) {
-        console.Message("reading register " + RegisterLabel(reg) + " failed: " + DescribeResult(result));
-        return ExitCodeForResult(result);
+    const BusResult result = bus.Read(reg, value);
+    if (!result.Ok()) {
+        console.Message("reading register " + RegisterLabel(reg) + " failed: " + result.Text());
+        return result.Exit();
     }
     console.out << HexByte(value) << "\n";
     return EXIT_SUCCESS_CODE;

@@ -2,6 +2,7 @@
 
 #include "BoundSession.h"
 #include "FormatOption.h"
+#include "ReportNumbers.h"
 #include "RestMeasurement.h"
 
 #include <CLI/CLI.hpp>
@@ -14,31 +15,12 @@
 
 namespace {
 
-constexpr char AXIS_NAMES[AXIS_COUNT][2] = {"x", "y", "z"};
 constexpr double MILLIVOLTS_PER_VOLT = 1000.0;
-
-// Rounded as shown; + 0.0 turns a rounded -0 into 0.
-double Tenths(double value)
-{
-    return std::round(value * 10.0) / 10.0 + 0.0;
-}
-
-double Hundredths(double value)
-{
-    return std::round(value * 100.0) / 100.0 + 0.0;
-}
-
-std::string Number(const char* format, double value)
-{
-    char text[32];
-    (void)std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // "2.5", "3.125": the millivolts given, no trailing zeros.
 std::string VoltsText(int millivolts)
 {
-    std::string text = Number("%.3f", millivolts / MILLIVOLTS_PER_VOLT);
+    std::string text = Formatted("%.3f", millivolts / MILLIVOLTS_PER_VOLT);
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.')
@@ -53,7 +35,7 @@ std::string FailedAxes(const SelfTestReport& report)
         const AxisVerdict& verdict = report.axes[axis];
         if (!verdict.Pass())
             failed += (failed.empty() ? "" : "; ") + std::string(AXIS_NAMES[axis]) + " changed " +
-                      Number("%+.1f", verdict.Change()) + " counts, outside " + std::to_string(verdict.limits.min) +
+                      Formatted("%+.1f", verdict.Change()) + " counts, outside " + std::to_string(verdict.limits.min) +
                       " to " + std::to_string(verdict.limits.max);
     }
     return failed;
@@ -80,8 +62,8 @@ void WriteCsv(const SelfTestReport& report, std::ostream& out)
     out << "axis,off,on,change,min,max,pass\n";
     for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
         const AxisVerdict& verdict = report.axes[axis];
-        out << AXIS_NAMES[axis] << "," << Number("%.2f", Hundredths(verdict.off)) << ","
-            << Number("%.2f", Hundredths(verdict.on)) << "," << Number("%.2f", Hundredths(verdict.Change())) << ","
+        out << AXIS_NAMES[axis] << "," << Formatted("%.2f", Hundredths(verdict.off)) << ","
+            << Formatted("%.2f", Hundredths(verdict.on)) << "," << Formatted("%.2f", Hundredths(verdict.Change())) << ","
             << verdict.limits.min << "," << verdict.limits.max << "," << (verdict.Pass() ? "true" : "false") << "\n";
     }
 }

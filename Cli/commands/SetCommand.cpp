@@ -4,11 +4,9 @@
 #include "FieldNames.h"
 #include "FieldOutput.h"
 #include "Labels.h"
-#include "ResultText.h"
+#include "PlainText.h"
+#include "RegisterSteps.h"
 #include "UsageError.h"
-#include "WriteCommand.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,11 +15,6 @@
 #include <set>
 
 namespace {
-
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 std::string WrittenList(const std::vector<std::pair<uint8_t, uint8_t>>& written)
 {
@@ -102,19 +95,19 @@ ExitCode RunSet(SensorBus& bus, const Console& console, const std::vector<FieldA
     std::vector<std::pair<uint8_t, uint8_t>> written;
     for (const auto& [reg, fields] : byRegister) {
         uint8_t value = 0;
-        int32_t result = bus.Read(reg, value);
-        if (result != GS_OK) {
-            console.Message("reading register " + RegisterLabel(reg) + " failed: " + DescribeResult(result) +
+        BusResult result = bus.Read(reg, value);
+        if (!result.Ok()) {
+            console.Message("reading register " + RegisterLabel(reg) + " failed: " + result.Text() +
                             "; set stopped, " + WrittenList(written));
-            return ExitCodeForResult(result);
+            return result.Exit();
         }
         for (const FieldAssignment& assignment : fields)
             value = EncodeField(*assignment.field, value, assignment.code);
         result = bus.Write(reg, value);
-        if (result != GS_OK) {
+        if (!result.Ok()) {
             console.Message("writing " + HexByte(value) + " to register " + RegisterLabel(reg) +
-                            " failed: " + DescribeResult(result) + "; set stopped, " + WrittenList(written));
-            return ExitCodeForResult(result);
+                            " failed: " + result.Text() + "; set stopped, " + WrittenList(written));
+            return result.Exit();
         }
         written.emplace_back(reg, value);
         for (const FieldAssignment& assignment : fields)

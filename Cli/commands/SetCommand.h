@@ -5,7 +5,7 @@
 #include "CommandContext.h"
 #include "Console.h"
 #include "ExitCodes.h"
-#include "RegisterFields.h"
+#include "RegisterSteps.h"
 #include "SensorBus.h"
 
 #include <cstdint>
@@ -15,12 +15,6 @@
 namespace CLI {
 class App;
 }
-
-struct FieldAssignment
-{
-    const FieldInfo* field;
-    uint8_t code; // the field's bits, the value already rounded to a step
-};
 
 void AddSetCommand(CLI::App& app, CommandContext& context);
 

@@ -5,12 +5,9 @@
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterTable.h"
-#include "ResultText.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -51,27 +48,27 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
                    ExitCode& exitCode)
 {
     if (options.startMeasuring) {
-        const int32_t result = bus.StartMeasuring();
-        if (result != GS_OK) {
-            console.Message("starting measurement (POWER_CTL := 0x08) failed: " + DescribeResult(result));
-            exitCode = ExitCodeForResult(result);
+        const BusResult result = bus.StartMeasuring();
+        if (!result.Ok()) {
+            console.Message("starting measurement (POWER_CTL := 0x08) failed: " + result.Text());
+            exitCode = result.Exit();
             return false;
         }
     } else {
         uint8_t powerCtl = 0;
-        const int32_t result = bus.Read(REG_POWER_CTL, powerCtl);
-        if (result != GS_OK)
-            console.Message("warning: the power mode is unknown, reading POWER_CTL failed: " + DescribeResult(result));
+        const BusResult result = bus.Read(REG_POWER_CTL, powerCtl);
+        if (!result.Ok())
+            console.Message("warning: the power mode is unknown, reading POWER_CTL failed: " + result.Text());
         else if (!IsMeasuring(powerCtl))
             console.Message("warning: the device is in standby (POWER_CTL " + HexByte(powerCtl) +
                             "), so its values do not change; --init starts measuring");
     }
     if (options.units == WatchUnits::G) {
         uint8_t dataFormat = 0;
-        const int32_t result = bus.Read(REG_DATA_FORMAT, dataFormat);
-        if (result != GS_OK) {
-            console.Message("reading DATA_FORMAT for --units g failed: " + DescribeResult(result));
-            exitCode = ExitCodeForResult(result);
+        const BusResult result = bus.Read(REG_DATA_FORMAT, dataFormat);
+        if (!result.Ok()) {
+            console.Message("reading DATA_FORMAT for --units g failed: " + result.Text());
+            exitCode = result.Exit();
             return false;
         }
         format = DecodeDataFormat(dataFormat);
@@ -86,7 +83,7 @@ WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
     if (!perAxis) {
         // One measurement: a failure leaves the whole sample unknown.
         int16_t x = 0, y = 0, z = 0;
-        if (bus.ReadXyz(x, y, z) == GS_OK)
+        if (bus.ReadXyz(x, y, z).Ok())
             sample.axes = {x, y, z};
         else
             ++tally.failedReads;
@@ -95,7 +92,7 @@ WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
     const Axis axes[] = {Axis::X, Axis::Y, Axis::Z};
     for (size_t i = 0; i < 3; ++i) {
         int16_t raw = 0;
-        if (bus.ReadAxis(axes[i], raw) == GS_OK)
+        if (bus.ReadAxis(axes[i], raw).Ok())
             sample.axes[i] = raw;
         else
             ++tally.failedReads;

@@ -1,12 +1,10 @@
 #include "WatchWriter.h"
 
+#include "ReportNumbers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-
-namespace {
-constexpr char AXIS_NAMES[3][2] = {"x", "y", "z"};
-} // namespace
 
 double WatchWriter::Value(int16_t raw) const
 {

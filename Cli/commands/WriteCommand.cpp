@@ -3,9 +3,7 @@
 #include "Arguments.h"
 #include "BoundSession.h"
 #include "Labels.h"
-#include "ResultText.h"
-
-#include "Halvik_Gsensor.h"
+#include "RegisterSteps.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,32 +35,16 @@ void AddWriteCommand(CLI::App& app, CommandContext& context)
     });
 }
 
-ExitCode VerifyWritten(SensorBus& bus, const Console& console, uint8_t reg, uint8_t written)
-{
-    uint8_t readBack = 0;
-    const int32_t result = bus.Read(reg, readBack);
-    if (result != GS_OK) {
-        console.Message("reading register " + RegisterLabel(reg) + " back failed: " + DescribeResult(result));
-        return ExitCodeForResult(result);
-    }
-    if (readBack != written) {
-        console.Message("verify failed for register " + RegisterLabel(reg) + ": wrote " + HexByte(written) +
-                        ", read back " + HexByte(readBack));
-        return EXIT_VERIFY_MISMATCH;
-    }
-    return EXIT_SUCCESS_CODE;
-}
-
 ExitCode RunWrite(SensorBus& bus, const Console& console, uint8_t reg, uint8_t value, bool verify)
 {
     BoundSession session(bus);
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
-    const int32_t result = bus.Write(reg, value);
-    if (result != GS_OK) {
+    const BusResult result = bus.Write(reg, value);
+    if (!result.Ok()) {
         console.Message("writing " + HexByte(value) + " to register " + RegisterLabel(reg) +
-                        " failed: " + DescribeResult(result));
-        return ExitCodeForResult(result);
+                        " failed: " + result.Text());
+        return result.Exit();
     }
     return verify ? VerifyWritten(bus, console, reg, value) : EXIT_SUCCESS_CODE;
 }

@@ -3,6 +3,8 @@
 #include "Console.h"
 #include "Labels.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "RegisterFields.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <string>

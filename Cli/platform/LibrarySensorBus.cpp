@@ -1,5 +1,7 @@
 #include "LibrarySensorBus.h"
 
+#include "ResultText.h"
+
 #include "Halvik_Gsensor.h"
 
 LibraryVersion LibrarySensorBus::Version()
@@ -19,45 +21,45 @@ void LibrarySensorBus::Release()
     Library_Release();
 }
 
-int32_t LibrarySensorBus::StartMeasuring()
+BusResult LibrarySensorBus::StartMeasuring()
 {
-    return InitAccelerometer();
+    return LibraryResult(InitAccelerometer());
 }
 
-int32_t LibrarySensorBus::Read(uint8_t reg, uint8_t& value)
+BusResult LibrarySensorBus::Read(uint8_t reg, uint8_t& value)
 {
-    return G_Sensor_Read(reg, &value);
+    return LibraryResult(G_Sensor_Read(reg, &value));
 }
 
-int32_t LibrarySensorBus::Write(uint8_t reg, uint8_t value)
+BusResult LibrarySensorBus::Write(uint8_t reg, uint8_t value)
 {
-    return G_Sensor_Write(reg, value);
+    return LibraryResult(G_Sensor_Write(reg, value));
 }
 
-int32_t LibrarySensorBus::ReadAxis(Axis axis, int16_t& sample)
+BusResult LibrarySensorBus::ReadAxis(Axis axis, int16_t& sample)
 {
     switch (axis) {
     case Axis::X:
-        return G_Sensor_X_Axis(&sample);
+        return LibraryResult(G_Sensor_X_Axis(&sample));
     case Axis::Y:
-        return G_Sensor_Y_Axis(&sample);
+        return LibraryResult(G_Sensor_Y_Axis(&sample));
     case Axis::Z:
-        return G_Sensor_Z_Axis(&sample);
+        return LibraryResult(G_Sensor_Z_Axis(&sample));
     }
-    return GS_BAD_REGISTER;
+    return LibraryResult(GS_BAD_REGISTER);
 }
 
-int32_t LibrarySensorBus::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
+BusResult LibrarySensorBus::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
 {
-    return G_Sensor_XYZ_Axes(&x, &y, &z);
+    return LibraryResult(G_Sensor_XYZ_Axes(&x, &y, &z));
 }
 
-int32_t LibrarySensorBus::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
+BusResult LibrarySensorBus::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
 {
-    return G_Sensor_Read_Fifo(xyz, capacity, &count, &fifoStatus);
+    return LibraryResult(G_Sensor_Read_Fifo(xyz, capacity, &count, &fifoStatus));
 }
 
-int32_t LibrarySensorBus::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
+BusResult LibrarySensorBus::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
 {
-    return G_Sensor_Read_Events(&intSource, &actTapStatus);
+    return LibraryResult(G_Sensor_Read_Events(&intSource, &actTapStatus));
 }

@@ -1,7 +1,6 @@
 #include "EventNotes.h"
 
 #include "CaptureRate.h"
-#include "Halvik_Gsensor.h"
 #include "RegisterFields.h"
 
 #include <algorithm>
@@ -196,10 +195,10 @@ EventNoteRead ReadEventNoteRegisters(SensorBus& bus, const EventList& chosen, Re
 {
     for (uint8_t reg : EventNoteRegisters(chosen)) {
         uint8_t value = 0;
-        const int32_t result = bus.Read(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus.Read(reg, value);
+        if (!result.Ok())
             return {result, reg};
         registers[reg] = value;
     }
-    return {GS_OK};
+    return {};
 }

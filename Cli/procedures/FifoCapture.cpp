@@ -1,7 +1,6 @@
 #include "FifoCapture.h"
 
 #include "FifoDrain.h"
-#include "Halvik_Gsensor.h"
 #include "RegisterTable.h"
 
 #include <algorithm>
@@ -18,11 +17,11 @@ double Middle(const FifoReading& reading)
 
 // FIFO_STATUS on its own, between two clock times: the time before a drain call includes
 // its wait for the bus lock, and a stall there is when samples are lost.
-int32_t ReadStatus(SensorBus& bus, PacingClock& clock, FifoReading& reading)
+BusResult ReadStatus(SensorBus& bus, PacingClock& clock, FifoReading& reading)
 {
     reading.fromMs = clock.NowMs();
     uint8_t fifoStatus = 0;
-    const int32_t result = bus.Read(REG_FIFO_STATUS, fifoStatus);
+    const BusResult result = bus.Read(REG_FIFO_STATUS, fifoStatus);
     reading.toMs = clock.NowMs();
     reading.entries = FifoDrain::Entries(fifoStatus);
     return result;
@@ -72,8 +71,8 @@ FifoCaptureTally DrainFifo(SensorBus& bus, PacingClock& clock, const FifoCapture
                 break;
         }
         FifoReading reading;
-        const int32_t statusResult = ReadStatus(bus, clock, reading);
-        if (statusResult != GS_OK) {
+        const BusResult statusResult = ReadStatus(bus, clock, reading);
+        if (!statusResult.Ok()) {
             tally.failure = statusResult;
             break;
         }
@@ -97,7 +96,7 @@ FifoCaptureTally DrainFifo(SensorBus& bus, PacingClock& clock, const FifoCapture
         }
         previous = reading;
         takenSince = 0;
-        if (batch.result == GS_OK) {
+        if (batch.result.Ok()) {
             ++tally.drains;
             tally.lastDrainMs = Middle(reading);
             tally.madeByLastDrain = nextK + static_cast<uint64_t>(reading.entries);
@@ -109,7 +108,7 @@ FifoCaptureTally DrainFifo(SensorBus& bus, PacingClock& clock, const FifoCapture
             sink.sample({nextK, xyz[0], xyz[1], xyz[2]});
             ++tally.samples;
         }
-        if (batch.result != GS_OK) {
+        if (!batch.result.Ok()) {
             tally.failure = batch.result;
             break;
         }

@@ -50,7 +50,7 @@ struct FifoCaptureTally
     uint64_t overruns = 0;
     uint64_t losses = 0; // drains that reported a loss
     LossEstimate lost;   // their sum
-    std::optional<int32_t> failure; // the library's result of the read that failed
+    std::optional<BusResult> failure; // why the read that failed did
     double startMs = 0;
     double lastDrainMs = 0;
     // The samples the device had made by the last drain's status: numbered before it and standing in it.

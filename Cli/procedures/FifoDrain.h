@@ -12,7 +12,7 @@
 
 struct FifoBatch
 {
-    int32_t result = 0;  // the library's
+    BusResult result;    // of the FIFO read
     int32_t count = 0;   // samples taken, also when the drain failed part-way
     int32_t entries = 0; // in the FIFO as the drain began (0 when its status read failed)
 

@@ -1,7 +1,6 @@
 #include "FifoSampling.h"
 
 #include "FifoDrain.h"
-#include "Halvik_Gsensor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +51,7 @@ SamplingResult AverageFifoSamples(SensorBus& bus, PacingClock& clock, size_t dis
             else
                 result.sums.Add(drain.Sample(i));
         }
-        if (batch.result != GS_OK) {
+        if (!batch.result.Ok()) {
             result.end = SamplingEnd::BusFailure;
             result.failure = batch.result;
             return result;

@@ -30,7 +30,7 @@ enum class SamplingEnd { Complete, BusFailure, Stopped, NoSamples };
 struct SamplingResult
 {
     SamplingEnd end = SamplingEnd::Complete;
-    int32_t failure = 0; // the library's result when the bus failed
+    BusResult failure; // why the bus failed, when it did
     AxisSums sums;
 };
 

@@ -1,7 +1,5 @@
 #include "RegisterKeeper.h"
 
-#include "Halvik_Gsensor.h"
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -19,7 +17,7 @@ uint8_t* Find(std::vector<std::pair<uint8_t, uint8_t>>& values, uint8_t reg)
 
 bool BusStep::Failed() const
 {
-    return result != GS_OK;
+    return !result.Ok();
 }
 
 std::vector<FieldAssignment> SettingsToAssignments(const std::vector<FieldSetting>& settings)
@@ -48,14 +46,14 @@ BusStep RegisterKeeper::Remember(const std::vector<FieldSetting>& settings)
         if (Find(found_, reg) != nullptr)
             continue;
         uint8_t value = 0;
-        const int32_t result = bus_.Read(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus_.Read(reg, value);
+        if (!result.Ok())
             return {result, reg};
         found_.emplace_back(reg, value);
         current_.emplace_back(reg, value);
         restored_ = false;
     }
-    return {GS_OK};
+    return {};
 }
 
 BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
@@ -74,25 +72,25 @@ BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
         *value = EncodeField(*assignment.field, *value, assignment.code);
     }
     for (const auto& [reg, value] : changed) {
-        const int32_t result = bus_.Write(reg, value);
-        if (result != GS_OK)
+        const BusResult result = bus_.Write(reg, value);
+        if (!result.Ok())
             return {result, reg};
         *Find(current_, reg) = value;
         if (std::find(written_.begin(), written_.end(), reg) == written_.end())
             written_.push_back(reg);
     }
-    return {GS_OK};
+    return {};
 }
 
 BusStep RegisterKeeper::Restore()
 {
     restored_ = true;
-    BusStep first{GS_OK};
+    BusStep first;
     for (const auto& [reg, value] : found_) {
         if (std::find(written_.begin(), written_.end(), reg) == written_.end())
             continue;
-        const int32_t result = bus_.Write(reg, value);
-        if (result != GS_OK && !first.Failed())
+        const BusResult result = bus_.Write(reg, value);
+        if (!result.Ok() && !first.Failed())
             first = {result, reg};
     }
     return first;

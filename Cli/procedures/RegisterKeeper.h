@@ -3,8 +3,8 @@
 // the field table, each register written once per step.
 #pragma once
 
+#include "RegisterSteps.h"
 #include "SensorBus.h"
-#include "SetCommand.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +22,7 @@ struct FieldSetting
 // Where the bus failed, if it did.
 struct BusStep
 {
-    int32_t result;
+    BusResult result;
     uint8_t reg = 0;
     bool Failed() const;
 };

@@ -2,9 +2,6 @@
 
 #include "Labels.h"
 #include "OffsetCalibration.h"
-#include "ResultText.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <cstdio>
 
@@ -57,8 +54,8 @@ bool RestMeasurement::Failed(const BusStep& step, const std::string& doing)
 {
     if (!step.Failed())
         return false;
-    console_.Message(doing + " register " + RegisterLabel(step.reg) + " failed: " + DescribeResult(step.result));
-    failureCode_ = ExitCodeForResult(step.result);
+    console_.Message(doing + " register " + RegisterLabel(step.reg) + " failed: " + step.result.Text());
+    failureCode_ = step.result.Exit();
     return true;
 }
 
@@ -88,8 +85,8 @@ std::optional<AxisSums> RestMeasurement::Average(size_t count, const std::string
         return sampled.sums;
     case SamplingEnd::BusFailure:
         console_.Message("reading the FIFO for " + what + " failed after " + std::to_string(sampled.sums.count) +
-                         " samples: " + DescribeResult(sampled.failure));
-        failureCode_ = ExitCodeForResult(sampled.failure);
+                         " samples: " + sampled.failure.Text());
+        failureCode_ = sampled.failure.Exit();
         break;
     case SamplingEnd::Stopped:
         console_.Message("stopped during " + what + " after " + std::to_string(sampled.sums.count) + " samples");
@@ -108,9 +105,9 @@ bool RestMeasurement::Finish()
     const BusStep step = keeper_.Restore();
     if (!step.Failed())
         return true;
-    console_.Message("putting back register " + RegisterLabel(step.reg) + " failed: " + DescribeResult(step.result) +
+    console_.Message("putting back register " + RegisterLabel(step.reg) + " failed: " + step.result.Text() +
                      "; the device may keep the settings of the measurement ('gsensor load' of a saved dump "
                      "puts them back)");
-    failureCode_ = ExitCodeForResult(step.result);
+    failureCode_ = step.result.Exit();
     return false;
 }

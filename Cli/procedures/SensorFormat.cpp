@@ -1,16 +1,20 @@
 #include "SensorFormat.h"
 
+#include "RegisterFields.h"
+
+#include <string>
+
 namespace {
 
-constexpr uint8_t POWER_CTL_MEASURE = 0x08;
-constexpr uint8_t BW_RATE_CODE_MASK = 0x0F;
-constexpr double MAX_DATA_RATE_HZ = 3200.0;
-constexpr uint8_t DATA_FORMAT_FULL_RES = 0x08;
-constexpr uint8_t DATA_FORMAT_JUSTIFY = 0x04;
-constexpr uint8_t DATA_FORMAT_RANGE_MASK = 0x03;
 constexpr int BASE_RESOLUTION_BITS = 10;
 constexpr int SAMPLE_BITS = 16;
 constexpr double COUNTS_PER_G = 256.0;
+constexpr double NANO = 1e9;
+
+const FieldInfo& Field(const char* name)
+{
+    return *FindField(name);
+}
 
 int RangeCode(int rangeG)
 {
@@ -24,13 +28,14 @@ int RangeCode(int rangeG)
 
 bool IsMeasuring(uint8_t powerCtl)
 {
-    return (powerCtl & POWER_CTL_MEASURE) != 0;
+    static const FieldInfo& measure = Field("measure");
+    return measure.Code(powerCtl) != 0;
 }
 
 double OutputDataRateHz(uint8_t bwRate)
 {
-    const int code = bwRate & BW_RATE_CODE_MASK;
-    return MAX_DATA_RATE_HZ / static_cast<double>(1 << (BW_RATE_CODE_MASK - code));
+    static const FieldInfo& rate = Field("rate");
+    return static_cast<double>(rate.choices.nanoValues[rate.Code(bwRate)]) / NANO;
 }
 
 int DataFormat::ResolutionBits() const
@@ -59,9 +64,13 @@ double DataFormat::ToG(int16_t sample) const
 
 DataFormat DecodeDataFormat(uint8_t dataFormat)
 {
+    static const FieldInfo& range = Field("range");
+    static const FieldInfo& fullResolution = Field("full_res");
+    static const FieldInfo& justify = Field("justify");
     DataFormat format;
-    format.rangeG = 2 << (dataFormat & DATA_FORMAT_RANGE_MASK);
-    format.fullResolution = (dataFormat & DATA_FORMAT_FULL_RES) != 0;
-    format.leftJustified = (dataFormat & DATA_FORMAT_JUSTIFY) != 0;
+    // The range's word is its number of g: "2g" to "16g".
+    format.rangeG = std::stoi(std::string(range.words.words[range.Code(dataFormat)]));
+    format.fullResolution = fullResolution.Code(dataFormat) != 0;
+    format.leftJustified = justify.Code(dataFormat) != 0;
     return format;
 }

@@ -4,6 +4,7 @@
 #include "EventList.h"
 #include "EventNotes.h"
 #include "EventsCommand.h"
+#include "ResultText.h"
 #include "fifo_device_fake.h"
 
 #include "Halvik_Gsensor.h"
@@ -41,16 +42,16 @@ public:
     LibraryVersion Version() override { return {1, 0}; }
     bool Bind() override { return true; }
     void Release() override {}
-    int32_t StartMeasuring() override { return GS_OK; }
-    int32_t Read(uint8_t reg, uint8_t& value) override
+    BusResult StartMeasuring() override { return {}; }
+    BusResult Read(uint8_t reg, uint8_t& value) override
     {
         Latch();
         if (refusedReads_.count(reg) != 0)
-            return GS_DEVICE_ERROR;
+            return LibraryResult(GS_DEVICE_ERROR);
         value = registers_[reg];
-        return GS_OK;
+        return {};
     }
-    int32_t Write(uint8_t reg, uint8_t value) override
+    BusResult Write(uint8_t reg, uint8_t value) override
     {
         Latch();
         char text[16];
@@ -59,22 +60,22 @@ public:
         if (refused != refusedWrites_.end()) {
             if (refused->second == 0) {
                 writes_.push_back(std::string(text) + " refused");
-                return GS_DEVICE_ERROR;
+                return LibraryResult(GS_DEVICE_ERROR);
             }
             --refused->second;
         }
         writes_.emplace_back(text);
         registers_[reg] = value;
-        return GS_OK;
+        return {};
     }
-    int32_t ReadAxis(Axis, int16_t&) override { return GS_DEVICE_ERROR; }
-    int32_t ReadXyz(int16_t&, int16_t&, int16_t&) override { return GS_DEVICE_ERROR; }
-    int32_t ReadFifo(int16_t*, int32_t, int32_t& count, uint8_t&) override
+    BusResult ReadAxis(Axis, int16_t&) override { return LibraryResult(GS_DEVICE_ERROR); }
+    BusResult ReadXyz(int16_t&, int16_t&, int16_t&) override { return LibraryResult(GS_DEVICE_ERROR); }
+    BusResult ReadFifo(int16_t*, int32_t, int32_t& count, uint8_t&) override
     {
         count = 0;
-        return GS_DEVICE_ERROR;
+        return LibraryResult(GS_DEVICE_ERROR);
     }
-    int32_t ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) override
+    BusResult ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) override
     {
         Latch();
         pollTimes_.push_back(clock_.NowMs());
@@ -86,10 +87,10 @@ public:
         if (sent)
             registers_[INT_SOURCE] = static_cast<uint8_t>(source & (DATA_READY | WATERMARK | 0x01));
         if (failure != failures_.end())
-            return failure->second.result;
+            return LibraryResult(failure->second.result);
         intSource = source;
         actTapStatus = registers_[ACT_TAP_STATUS];
-        return GS_OK;
+        return {};
     }
 
     void Preset(uint8_t reg, uint8_t value) { registers_[reg] = value; }

@@ -1,5 +1,7 @@
 #include "fifo_device_fake.h"
 
+#include "ResultText.h"
+
 #include "Halvik_Gsensor.h"
 
 #include <algorithm>
@@ -75,23 +77,23 @@ void FifoDevice::CatchUp()
     }
 }
 
-int32_t FifoDevice::Read(uint8_t reg, uint8_t& value)
+BusResult FifoDevice::Read(uint8_t reg, uint8_t& value)
 {
     CatchUp();
     clock_.Advance(BYTE_OP_MS);
     if (refusedReads_.count(reg) != 0)
-        return GS_DEVICE_ERROR;
+        return LibraryResult(GS_DEVICE_ERROR);
     value = reg == FIFO_STATUS ? static_cast<uint8_t>(fifo_.size()) : Register(reg);
-    return GS_OK;
+    return {};
 }
 
-int32_t FifoDevice::Write(uint8_t reg, uint8_t value)
+BusResult FifoDevice::Write(uint8_t reg, uint8_t value)
 {
     CatchUp();
     clock_.Advance(BYTE_OP_MS);
     if (refusedWrites_.count(reg) != 0) {
         writes_.push_back(WriteText(reg, value) + " refused");
-        return GS_DEVICE_ERROR;
+        return LibraryResult(GS_DEVICE_ERROR);
     }
     writes_.push_back(WriteText(reg, value));
     const bool wasMeasuring = (Register(POWER_CTL) & MEASURE) != 0;
@@ -102,18 +104,18 @@ int32_t FifoDevice::Write(uint8_t reg, uint8_t value)
     }
     if (reg == FIFO_CTL && (value >> 6) == 0)
         fifo_.clear();
-    return GS_OK;
+    return {};
 }
 
-int32_t FifoDevice::ReadAxis(Axis axis, int16_t& sample)
+BusResult FifoDevice::ReadAxis(Axis axis, int16_t& sample)
 {
     int16_t xyz[3];
-    const int32_t result = ReadXyz(xyz[0], xyz[1], xyz[2]);
+    const BusResult result = ReadXyz(xyz[0], xyz[1], xyz[2]);
     sample = xyz[static_cast<int>(axis)];
     return result;
 }
 
-int32_t FifoDevice::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
+BusResult FifoDevice::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
 {
     CatchUp();
     clock_.Advance(BLOCK_READ_MS);
@@ -123,19 +125,19 @@ int32_t FifoDevice::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
     x = SequenceSample::X(n);
     y = SequenceSample::Y(n);
     z = SequenceSample::Z(n);
-    return GS_OK;
+    return {};
 }
 
-int32_t FifoDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
+BusResult FifoDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
 {
     CatchUp();
     clock_.Advance(BLOCK_READ_MS);
     intSource = Register(INT_SOURCE);
     actTapStatus = Register(ACT_TAP_STATUS);
-    return GS_OK;
+    return {};
 }
 
-int32_t FifoDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
+BusResult FifoDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
 {
     count = 0;
     const uint64_t drain = drains_++;
@@ -147,7 +149,7 @@ int32_t FifoDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uin
     fifoStatus = static_cast<uint8_t>(entries);
     for (int32_t i = 0; i < std::min(entries, capacity); ++i) {
         if (failDrain_ == drain && i == failAfter_)
-            return GS_DEVICE_ERROR;
+            return LibraryResult(GS_DEVICE_ERROR);
         // The entry read is the one shown as the read starts; one a full FIFO pushes out
         // meanwhile counts as read, not lost.
         const uint64_t n = fifo_.front();
@@ -160,6 +162,6 @@ int32_t FifoDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uin
         ++count;
     }
     if (failDrain_ == drain)
-        return GS_DEVICE_ERROR;
-    return GS_OK;
+        return LibraryResult(GS_DEVICE_ERROR);
+    return {};
 }

@@ -1,5 +1,7 @@
 #include "rest_device_fake.h"
 
+#include "ResultText.h"
+
 #include "Halvik_Gsensor.h"
 
 #include <cstdio>
@@ -45,19 +47,19 @@ std::vector<uint8_t> RestingDevice::WritesTo(uint8_t reg) const {
     return values;
 }
 
-int32_t RestingDevice::Read(uint8_t reg, uint8_t& value) {
+BusResult RestingDevice::Read(uint8_t reg, uint8_t& value) {
     CatchUp();
     value = Register(reg);
-    return GS_OK;
+    return {};
 }
 
-int32_t RestingDevice::Write(uint8_t reg, uint8_t value) {
+BusResult RestingDevice::Write(uint8_t reg, uint8_t value) {
     CatchUp();
     char text[16];
     (void)std::snprintf(text, sizeof text, "%02X=%02X", reg, value);
     if (refusedWrites_.count(reg) != 0) {
         writes_.push_back(std::string(text) + " refused");
-        return GS_DEVICE_ERROR;
+        return LibraryResult(GS_DEVICE_ERROR);
     }
     writes_.push_back(text);
     const bool wasStreaming = (Register(FIFO_CTL) & FIFO_MODE_MASK) == STREAM;
@@ -66,38 +68,38 @@ int32_t RestingDevice::Write(uint8_t reg, uint8_t value) {
         fifo_.clear();
     if (reg == FIFO_CTL && !wasStreaming && (value & FIFO_MODE_MASK) == STREAM)
         nextSampleMs_ = clock_.NowMs() + SAMPLE_PERIOD_MS;
-    return GS_OK;
+    return {};
 }
 
-int32_t RestingDevice::ReadAxis(Axis, int16_t& sample) {
+BusResult RestingDevice::ReadAxis(Axis, int16_t& sample) {
     sample = 0;
-    return GS_DEVICE_ERROR;  // the procedures read samples through the FIFO only
+    return LibraryResult(GS_DEVICE_ERROR);  // the procedures read samples through the FIFO only
 }
 
-int32_t RestingDevice::ReadXyz(int16_t&, int16_t&, int16_t&) {
-    return GS_DEVICE_ERROR;
+BusResult RestingDevice::ReadXyz(int16_t&, int16_t&, int16_t&) {
+    return LibraryResult(GS_DEVICE_ERROR);
 }
 
-int32_t RestingDevice::ReadEvents(uint8_t&, uint8_t&) {
-    return GS_DEVICE_ERROR;  // no procedure reads the events
+BusResult RestingDevice::ReadEvents(uint8_t&, uint8_t&) {
+    return LibraryResult(GS_DEVICE_ERROR);  // no procedure reads the events
 }
 
-int32_t RestingDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) {
+BusResult RestingDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) {
     CatchUp();
     count = 0;
     fifoStatus = static_cast<uint8_t>(fifo_.size());
     const int drain = drains_++;
     while (count < capacity && !fifo_.empty()) {
         if (failDrain_ && drain == *failDrain_ && count == 1)
-            return GS_DEVICE_ERROR;
+            return LibraryResult(GS_DEVICE_ERROR);
         for (size_t axis = 0; axis < 3; ++axis)
             xyz[static_cast<size_t>(count) * 3 + axis] = static_cast<int16_t>(fifo_.front()[axis]);
         fifo_.pop_front();
         ++count;
     }
     if (failDrain_ && drain == *failDrain_)
-        return GS_DEVICE_ERROR;
-    return GS_OK;
+        return LibraryResult(GS_DEVICE_ERROR);
+    return {};
 }
 
 Counts RestingDevice::Sample(uint64_t k) const {

@@ -5,6 +5,8 @@
 #include "StopSignal.h"
 #include "WatchCommand.h"
 
+#include "ResultText.h"
+
 #include "Halvik_Gsensor.h"
 
 #include <gtest/gtest.h>
@@ -56,31 +58,31 @@ public:
     LibraryVersion Version() override { return {1, 0}; }
     bool Bind() override { return true; }
     void Release() override {}
-    int32_t StartMeasuring() override { return GS_OK; }
-    int32_t Read(uint8_t, uint8_t& value) override
+    BusResult StartMeasuring() override { return {}; }
+    BusResult Read(uint8_t, uint8_t& value) override
     {
         value = 0x08; // measuring, 2 g, 10 bits
-        return GS_OK;
+        return {};
     }
-    int32_t Write(uint8_t, uint8_t) override { return GS_OK; }
-    int32_t ReadAxis(Axis, int16_t& sample) override
+    BusResult Write(uint8_t, uint8_t) override { return {}; }
+    BusResult ReadAxis(Axis, int16_t& sample) override
     {
         sample = 7;
-        return GS_OK;
+        return {};
     }
-    int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) override
+    BusResult ReadXyz(int16_t& x, int16_t& y, int16_t& z) override
     {
         if (samples_++ == slowSample_)
             clock_.Advance(std::chrono::milliseconds(slowMs_));
         x = y = z = 7;
-        return GS_OK;
+        return {};
     }
-    int32_t ReadFifo(int16_t*, int32_t, int32_t& count, uint8_t&) override
+    BusResult ReadFifo(int16_t*, int32_t, int32_t& count, uint8_t&) override
     {
         count = 0;
-        return GS_DEVICE_ERROR;
+        return LibraryResult(GS_DEVICE_ERROR);
     }
-    int32_t ReadEvents(uint8_t&, uint8_t&) override { return GS_DEVICE_ERROR; }
+    BusResult ReadEvents(uint8_t&, uint8_t&) override { return LibraryResult(GS_DEVICE_ERROR); }
 
 private:
     ScriptedStop& clock_;

@@ -2,17 +2,17 @@
 
 #include "Halvik_Gsensor.h"
 
+#include <string>
+
 const char NO_DRIVER_MESSAGE[] =
     "the port-I/O driver library inpoutx64.dll could not be bound: it is looked for beside the program "
     "and in the system folder, and its driver must be running";
 
-std::string DescribeResult(int32_t result)
+namespace {
+
+std::string Describe(int32_t code)
 {
-    switch (result) {
-    case GS_OK:
-        return "success";
-    case GS_NO_DRIVER:
-        return NO_DRIVER_MESSAGE;
+    switch (code) {
     case GS_BAD_REGISTER:
         return "the library refused the register";
     case GS_BUSY_TIMEOUT:
@@ -24,13 +24,19 @@ std::string DescribeResult(int32_t result)
     case GS_BAD_ARGUMENT:
         return "the library refused the call's arguments";
     default:
-        return "unknown library result " + std::to_string(result);
+        return "unknown library result " + std::to_string(code);
     }
 }
 
-ExitCode ExitCodeForResult(int32_t result)
+} // namespace
+
+BusResult LibraryResult(int32_t code)
 {
-    if (result == GS_OK)
-        return EXIT_SUCCESS_CODE;
-    return result == GS_NO_DRIVER ? EXIT_NO_DRIVER : EXIT_DEVICE_FAILURE;
+    if (code == GS_OK)
+        return {};
+    if (code == GS_NO_DRIVER)
+        return BusResult::Failed(BusFailure::NoDriver, NO_DRIVER_MESSAGE);
+    if (code == GS_BUSY_TIMEOUT)
+        return BusResult::Failed(BusFailure::Busy, Describe(code));
+    return BusResult::Failed(BusFailure::Device, Describe(code));
 }
