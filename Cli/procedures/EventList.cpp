@@ -85,6 +85,8 @@ std::optional<EventList> ParseEventList(std::string_view text, bool allowAll, st
         if (SameIgnoringCase(name, ALL)) {
             if (!allowAll)
                 return refuse("names all, which is not taken here");
+            if (sawAll)
+                return refuse("names all twice");
             sawAll = true;
             continue;
         }

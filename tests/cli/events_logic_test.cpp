@@ -503,6 +503,9 @@ TEST(EventListParse, RefusesWithAReason)
     EXPECT_FALSE(ParseEventList("all,activity", true, error));
     EXPECT_THAT(error, HasSubstr("names all beside other events"));
     EXPECT_THAT(error, HasSubstr(", or all"));
+    EXPECT_FALSE(ParseEventList("activity,all", true, error));
+    EXPECT_FALSE(ParseEventList("all, ALL", true, error));
+    EXPECT_THAT(error, HasSubstr("names all twice"));
 }
 
 TEST(EventListAxes, ComeFromTheirOwnBitsOfTheStatus)
