@@ -70,6 +70,7 @@ set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
 set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
     platform/ConsoleInterrupt.cpp
+    platform/WindowsCaptureTiming.cpp
     platform/MutexBusLockProbe.cpp)
 
 foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALVIK_CLI_LIBRARY_BUS_SOURCES

@@ -8,6 +8,7 @@
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterFields.h"
+#include "RegisterKeeper.h"
 #include "RegisterTable.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
@@ -43,46 +44,20 @@ struct RegisterWrite
     uint8_t value;
 };
 
-// What capture changes, as it found it.
-struct SavedSettings
+std::string WriteLabel(uint8_t reg, uint8_t value)
 {
-    uint8_t bwRate = 0;
-    uint8_t fifoCtl = 0;
-    uint8_t powerCtl = 0;
-};
-
-bool ReadRegister(SensorBus& bus, const Console& console, uint8_t reg, uint8_t& value, BusResult& result)
-{
-    result = bus.Read(reg, value);
-    if (result.Ok())
-        return true;
-    console.Message("reading " + RegisterLabel(reg) + " failed: " + result.Text() + "; nothing was changed");
-    return false;
+    return RegisterLabel(reg) + " := " + HexByte(value);
 }
 
-std::string WriteLabel(const RegisterWrite& write)
+// Every write is tried, whatever became of the one before: as much as the bus lets is put back.
+bool Restore(RegisterKeeper& keeper, const Console& console)
 {
-    return RegisterLabel(write.reg) + " := " + HexByte(write.value);
-}
-
-// Each write is tried, whatever became of the one before: as much as the bus lets is put back.
-bool Restore(SensorBus& bus, const Console& console, const SavedSettings& saved)
-{
-    const RegisterWrite writes[] = {{REG_FIFO_CTL, FIFO_CTL_BYPASS},
-                                    {REG_BW_RATE, saved.bwRate},
-                                    {REG_FIFO_CTL, saved.fifoCtl},
-                                    {REG_POWER_CTL, saved.powerCtl}};
-    bool restored = true;
-    for (const RegisterWrite& write : writes) {
-        const BusResult result = bus.Write(write.reg, write.value);
-        if (!result.Ok()) {
-            console.Message("restoring " + WriteLabel(write) + " failed: " + result.Text());
-            restored = false;
-        }
-    }
-    if (!restored)
+    const std::vector<BusStep> failed = keeper.RestoreEach();
+    for (const BusStep& step : failed)
+        console.Message("restoring " + WriteLabel(step.reg, step.value) + " failed: " + step.result.Text());
+    if (!failed.empty())
         console.Message("the device may be left in stream mode: 'gsensor load' of a saved dump puts it back");
-    return restored;
+    return failed.empty();
 }
 
 std::string LossText(const LossEstimate& loss)
@@ -149,7 +124,8 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     CLI::App* command = app.add_subcommand(
         "capture", "Every sample the device makes at an output data rate, drained from its FIFO: k (from 0), "
                    "t_ms = k x 1000 / rate on the device's clock, x, y, z; runs until --count, --duration or "
-                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL and puts them back at the end");
+                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL (standby with sleep and auto_sleep clear, "
+                   "then measuring) and puts them back at the end");
     command
         ->add_option("--rate", arguments->rateText,
                      "Output data rate in Hz: 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
@@ -158,7 +134,8 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     CLI::Option* count = command->add_option("--count", arguments->countText, "Stop after N samples");
     command
         ->add_option("--duration", arguments->durationText,
-                     "Stop after the samples of S seconds (S x rate of them; a fraction is allowed)")
+                     "Stop after the samples of S seconds: those numbered below ceil(S x rate), counted exactly "
+                     "(a fraction is allowed)")
         ->excludes(count);
     command
         ->add_option("--units", arguments->unitsText,
@@ -168,23 +145,31 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->footer(
-        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. Capture "
-        "cannot prevent two things: another program reading the data registers meanwhile (the dialog's live view, "
-        "a watch) takes samples from the FIFO; and a capture killed outright, not stopped with Ctrl+C, leaves the "
-        "device in stream mode: 'gsensor load' of a dump saved before puts it back.");
+        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. How many is "
+        "estimated from FIFO_STATUS, read before each drain between two readings of the host's clock: what was "
+        "left after the drain before, plus what the rate made between the two reads, less what stands now; the "
+        "uncertainty U comes from how long the reads took. The next sample's k jumps by the estimate, so k and "
+        "t_ms stay on the device's clock, and stderr says 'lost about N (+/-U) before k=K' (JSON lines: an object "
+        "of its own). Above 200 Hz a note says that the device's maker recommends a faster bus than this 100 kHz "
+        "SMBus. Capture cannot prevent two things: another program reading the data registers meanwhile (the "
+        "dialog's live view, a watch) takes samples from the FIFO; and a capture killed outright, not stopped with "
+        "Ctrl+C, leaves the device in stream mode: 'gsensor load' of a dump saved before puts it back. A restore "
+        "the device refuses ends with exit 1, naming each register.");
     command->callback([&context, arguments, command] {
         const CaptureOptions options = CheckedCaptureOptions(*arguments, *command);
-        context.exitCode = RunCapture(context.bus, context.console, options, context.stop);
+        context.exitCode = RunCapture(context.bus, context.console, options, context.stop, context.captureTiming);
     });
 }
 
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop)
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop,
+                    CaptureTiming& timing)
 {
     SteadyPacingClock clock(stop);
-    return RunCapture(bus, console, options, clock);
+    return RunCapture(bus, console, options, clock, timing);
 }
 
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock)
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock,
+                    CaptureTiming& timing)
 {
     std::ofstream plot;
     if (options.plotPath) {
@@ -197,14 +182,19 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
 
-    SavedSettings saved;
+    // Put back in this order after FIFO_CTL := bypass, so the port sequence stays what it was.
+    RegisterKeeper keeper(bus);
+    keeper.RestoreFirst(REG_FIFO_CTL, FIFO_CTL_BYPASS);
+    const BusStep remembered = keeper.Remember(std::vector<uint8_t>{REG_BW_RATE, REG_FIFO_CTL, REG_POWER_CTL});
     uint8_t dataFormat = 0;
-    BusResult result;
-    if (!ReadRegister(bus, console, REG_BW_RATE, saved.bwRate, result) ||
-        !ReadRegister(bus, console, REG_FIFO_CTL, saved.fifoCtl, result) ||
-        !ReadRegister(bus, console, REG_POWER_CTL, saved.powerCtl, result) ||
-        (options.units == WatchUnits::G && !ReadRegister(bus, console, REG_DATA_FORMAT, dataFormat, result)))
+    BusResult result = remembered.result;
+    if (!remembered.Failed() && options.units == WatchUnits::G)
+        result = bus.Read(REG_DATA_FORMAT, dataFormat);
+    if (!result.Ok()) {
+        console.Message("reading " + RegisterLabel(remembered.Failed() ? remembered.reg : REG_DATA_FORMAT) +
+                        " failed: " + result.Text() + "; nothing was changed");
         return result.Exit();
+    }
 
     const double rateHz = OutputDataRateHz(options.rateCode);
     if (const auto note = BusNote(rateHz))
@@ -213,7 +203,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     // Asleep the device feeds its FIFO nothing: sleep and auto_sleep are cleared in standby,
     // as the device wants them changed, and only then is measuring turned on (link stays).
     const uint8_t standby =
-        WithField(WithField(WithField(saved.powerCtl, "measure", "off"), "sleep", "off"), "auto_sleep", "off");
+        WithField(WithField(WithField(keeper.Found(REG_POWER_CTL), "measure", "off"), "sleep", "off"), "auto_sleep", "off");
     const RegisterWrite setup[] = {
         {REG_FIFO_CTL, FIFO_CTL_BYPASS},
         {REG_BW_RATE, options.rateCode},
@@ -224,11 +214,12 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
         plan.started.fromMs = clock.NowMs();
-        result = bus.Write(write.reg, write.value);
+        result = keeper.Write(write.reg, write.value).result;
         plan.started.toMs = clock.NowMs();
         if (!result.Ok()) {
-            console.Message("setting up the capture, " + WriteLabel(write) + " failed: " + result.Text());
-            Restore(bus, console, saved);
+            console.Message("setting up the capture, " + WriteLabel(write.reg, write.value) +
+                            " failed: " + result.Text());
+            Restore(keeper, console);
             return result.Exit();
         }
     }
@@ -262,13 +253,16 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         console.Message("lost " + LossText(loss.estimate) + " before k=" + std::to_string(loss.beforeK));
     };
     sink.beforeWait = [&] { console.out.flush(); };
-    const FifoCaptureTally tally = DrainFifo(bus, clock, plan, sink);
+    const FifoCaptureTally tally = [&] {
+        const RaisedCaptureTiming raised(timing);
+        return DrainFifo(bus, clock, plan, sink);
+    }();
     console.out.flush();
 
     if (tally.failure)
         console.Message("draining the FIFO failed after " + std::to_string(tally.samples) +
                         " samples: " + tally.failure->Text());
-    const bool restored = Restore(bus, console, saved);
+    const bool restored = Restore(keeper, console);
     if (tally.losses != 0)
         console.Message("samples were lost: " + std::to_string(tally.overruns) +
                         " drains found the FIFO full, " + LossText(tally.lost) +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CommandContext.h"
+#include "CaptureTiming.h"
 #include "Console.h"
 #include "DecimalSeconds.h"
 #include "ExitCodes.h"
@@ -34,5 +35,7 @@ struct CaptureOptions
 };
 
 // Throws UsageError, before any bus traffic, when the plot file cannot be created.
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop);
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock);
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop,
+                    CaptureTiming& timing);
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock,
+                    CaptureTiming& timing);

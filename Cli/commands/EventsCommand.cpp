@@ -133,10 +133,10 @@ private:
     EventsTally tally_;
 };
 
-// INT_ENABLE with the chosen events added, as 'set' takes it.
-std::string EnabledText(uint8_t found, uint8_t events)
+// INT_ENABLE as 'set' takes it.
+std::string IntEnableText(uint8_t value)
 {
-    return DecodeField(*FindField("int_enable"), static_cast<uint8_t>(found | events)).value;
+    return DecodeField(*FindField("int_enable"), value).value;
 }
 
 // As given; checked only once the whole command line has parsed.
@@ -222,20 +222,18 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
         console.Message(note);
 
     RegisterKeeper keeper(bus);
-    BusStep step = keeper.Remember({{"int_enable", "none"}});
+    BusStep step = keeper.Remember(std::vector<uint8_t>{REG_INT_ENABLE});
     if (step.Failed()) {
         console.Message("reading " + RegisterLabel(step.reg) + " failed: " + step.result.Text() +
                         "; nothing was changed");
         return step.result.Exit();
     }
-    const uint8_t found = keeper.Found(REG_INT_ENABLE).value_or(0);
-    const std::string enabled = EnabledText(found, options.events.mask);
-    step = keeper.Apply({{"int_enable", enabled}});
+    const uint8_t found = keeper.Found(REG_INT_ENABLE);
+    step = keeper.Write(REG_INT_ENABLE, static_cast<uint8_t>(found | options.events.mask));
     ExitCode exitCode = EXIT_SUCCESS_CODE;
     EventsTally tally;
     if (step.Failed()) {
-        console.Message("enabling the events, " + RegisterLabel(step.reg) + " := " +
-                        HexByte(static_cast<uint8_t>(found | options.events.mask)) +
+        console.Message("enabling the events, " + RegisterLabel(step.reg) + " := " + HexByte(step.value) +
                         " failed: " + step.result.Text());
         exitCode = step.result.Exit();
     } else {
@@ -250,7 +248,7 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
     if (restored.Failed()) {
         console.Message("restoring " + RegisterLabel(restored.reg) + " := " + HexByte(found) +
                         " failed: " + restored.result.Text() +
-                        "; 'gsensor set int_enable=" + EnabledText(found, 0) + "' puts it back");
+                        "; 'gsensor set int_enable=" + IntEnableText(found) + "' puts it back");
         if (exitCode == EXIT_SUCCESS_CODE)
             exitCode = EXIT_DEVICE_FAILURE;
     }

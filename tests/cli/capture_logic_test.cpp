@@ -30,11 +30,26 @@ struct CaptureRun
     std::string err;
 };
 
-CaptureRun Capture(FifoDevice& device, ScriptedClock& clock, const CaptureOptions& options)
+// Where in the device's writes the timing was raised and lowered.
+class RecordedTiming : public CaptureTiming
+{
+public:
+    explicit RecordedTiming(const FifoDevice& device) : device_(device) {}
+    void Raise() override { events.push_back("raised after " + std::to_string(device_.Writes().size())); }
+    void Lower() override { events.push_back("lowered after " + std::to_string(device_.Writes().size())); }
+    std::vector<std::string> events;
+
+private:
+    const FifoDevice& device_;
+};
+
+CaptureRun Capture(FifoDevice& device, ScriptedClock& clock, const CaptureOptions& options,
+                   CaptureTiming* timing = nullptr)
 {
     std::ostringstream out, err;
     CaptureRun run;
-    run.code = RunCapture(device, Console{out, err}, options, clock);
+    NoCaptureTiming none;
+    run.code = RunCapture(device, Console{out, err}, options, clock, timing != nullptr ? *timing : none);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -156,6 +171,23 @@ TEST(CaptureDrain, AStallBetweenTheStatusReadAndTheDrainDoesNotHideAFullFifo)
         ASSERT_EQ(rows[i].k, rows[i - 1].k + (i == 1200 ? 1 + about : 1)) << "at row " << i;
         const auto drift = static_cast<long long>(rows[i].n - rows[i].k) - static_cast<long long>(rows[0].n);
         ASSERT_LE(static_cast<unsigned long long>(std::llabs(drift)), i < 1200 ? 0 : plusMinus) << "at row " << i;
+    }
+}
+
+TEST(CaptureDrain, TheTimingIsRaisedForTheDrainAloneAndPutBackOnEveryEnding)
+{
+    for (const bool fails : {false, true}) {
+        ScriptedClock clock;
+        FifoDevice device(clock);
+        if (fails)
+            device.FailDrain(3, 1);
+        RecordedTiming timing(device);
+        CaptureOptions options = CsvAt(RATE_800_HZ);
+        options.count = 100;
+        Capture(device, clock, options, &timing);
+        // Five set-up writes before, the four of the restore after.
+        EXPECT_THAT(timing.events, ElementsAre("raised after 5", "lowered after 5")) << fails;
+        EXPECT_EQ(device.Writes().size(), 9u);
     }
 }
 

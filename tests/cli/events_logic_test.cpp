@@ -314,7 +314,7 @@ TEST(EventsEnding, AFailedRestoreIsReportedWithExit1)
     EXPECT_THAT(device.Writes(), ElementsAre("2E=06", "2E=02 refused"));
 }
 
-TEST(EventsEnding, AFailedEnablingChangesNothingAndReadsNoEvent)
+TEST(EventsEnding, AFailedEnablingReadsNoEventAndIsPutBack)
 {
     ScriptedClock clock;
     EventDevice device(clock);
@@ -322,7 +322,9 @@ TEST(EventsEnding, AFailedEnablingChangesNothingAndReadsNoEvent)
     const EventsResult refused = RunScripted(device, clock, CsvOptions("free_fall"));
     EXPECT_EQ(refused.code, EXIT_DEVICE_FAILURE);
     EXPECT_THAT(refused.err, HasSubstr("enabling the events, 46 (INT_ENABLE) := 0x04 failed"));
-    EXPECT_THAT(device.Writes(), ElementsAre("2E=04 refused")) << "nothing was changed, so nothing put back";
+    // A refused write may still have landed: INT_ENABLE is put back all the same.
+    EXPECT_THAT(device.Writes(), ElementsAre("2E=04 refused", "2E=00 refused"));
+    EXPECT_THAT(refused.err, HasSubstr("restoring 46 (INT_ENABLE) := 0x00 failed"));
     EXPECT_TRUE(device.PollTimes().empty()) << "no event was read";
 }
 
