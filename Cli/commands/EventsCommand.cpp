@@ -195,17 +195,19 @@ void AddEventsCommand(CLI::App& app, CommandContext& context)
                     "failed poll is reported and polling goes on; the exit code is then 1.");
     command->callback([&context, arguments, command] {
         const EventsOptions options = CheckedEventsOptions(*arguments, *command);
-        context.exitCode = RunEvents(context.bus, context.console, options, context.stop);
+        context.exitCode = RunEvents(context.bus, context.console, options, context.stop, context.captureTiming);
     });
 }
 
-ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, StopSignal& stop)
+ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, StopSignal& stop,
+                   CaptureTiming& timing)
 {
     SteadyPacingClock clock(stop);
-    return RunEvents(bus, console, options, clock);
+    return RunEvents(bus, console, options, clock, timing);
 }
 
-ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, PacingClock& clock)
+ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, PacingClock& clock,
+                   CaptureTiming& timing)
 {
     BoundSession session(bus);
     if (!session.Ready(console))
@@ -238,7 +240,10 @@ ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& 
         exitCode = step.result.Exit();
     } else {
         EventsRun run(bus, console, options, clock);
-        run.PollUntilDone();
+        {
+            const RaisedCaptureTiming raised(timing);
+            run.PollUntilDone();
+        }
         tally = run.Tally();
         if (tally.failedPolls != 0)
             exitCode = EXIT_DEVICE_FAILURE;

@@ -3,6 +3,7 @@
 // is put back on every one of those ends.
 #pragma once
 
+#include "CaptureTiming.h"
 #include "CommandContext.h"
 #include "Console.h"
 #include "EventList.h"
@@ -30,5 +31,8 @@ struct EventsOptions
     OutputFormat format = OutputFormat::Text;
 };
 
-ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, StopSignal& stop);
-ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, PacingClock& clock);
+// While it polls, `timing` is raised as for a capture: a 5 ms interval needs waits that end on time.
+ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, StopSignal& stop,
+                   CaptureTiming& timing);
+ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, PacingClock& clock,
+                   CaptureTiming& timing);

@@ -168,7 +168,8 @@ EventsResult RunScripted(EventDevice& device, ScriptedClock& clock, const Events
 {
     std::ostringstream out, err;
     EventsResult result;
-    result.code = RunEvents(device, Console{out, err}, options, clock);
+    NoCaptureTiming timing;
+    result.code = RunEvents(device, Console{out, err}, options, clock, timing);
     std::istringstream lines(out.str());
     std::string line;
     // Nothing at all when it ended before reading any event.
@@ -337,6 +338,32 @@ TEST(EventsEnding, AReadThatFailsBeforeAnyChangeEndsWithNothingWritten)
     EXPECT_EQ(result.code, EXIT_DEVICE_FAILURE);
     EXPECT_THAT(result.err, HasSubstr("reading 46 (INT_ENABLE) failed"));
     EXPECT_TRUE(device.Writes().empty());
+}
+
+TEST(EventsEnding, PollsWithTheTimingRaisedAndLowersItAfter)
+{
+    // A 5 ms interval needs waits that end on time: raised as for a capture, for the polls only.
+    struct CountingTiming : CaptureTiming
+    {
+        void Raise() override { ++raised; }
+        void Lower() override { ++lowered; }
+        int raised = 0;
+        int lowered = 0;
+    };
+    ScriptedClock clock;
+    EventDevice device(clock);
+    clock.StopAt(40);
+    CountingTiming timing;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunEvents(device, Console{out, err}, CsvOptions("activity"), clock, timing), EXIT_SUCCESS_CODE);
+    EXPECT_EQ(timing.raised, 1);
+    EXPECT_EQ(timing.lowered, 1);
+
+    EventDevice refusing(clock);
+    refusing.RefuseWrites(INT_ENABLE);
+    CountingTiming unused;
+    (void)RunEvents(refusing, Console{out, err}, CsvOptions("activity"), clock, unused);
+    EXPECT_EQ(unused.raised, 0) << "nothing to poll";
 }
 
 // --- schedule ----------------------------------------------------------------------------
@@ -537,7 +564,8 @@ TEST(EventsOutput, TextIsAlignedAndJsonMarksTheStartWithNull)
         options.format = format;
         options.count = 1;
         std::ostringstream out, err;
-        ASSERT_EQ(RunEvents(device, Console{out, err}, options, clock), EXIT_SUCCESS_CODE) << err.str();
+        NoCaptureTiming timing;
+        ASSERT_EQ(RunEvents(device, Console{out, err}, options, clock, timing), EXIT_SUCCESS_CODE) << err.str();
         if (format == OutputFormat::Text)
             EXPECT_EQ(out.str(), "      t_ms  event       axes   asleep\n"
                                  "    before  activity    y,z    no\n"

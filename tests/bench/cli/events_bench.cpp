@@ -18,6 +18,7 @@
 #include "Halvik_Gsensor.h"
 #include "LibrarySensorBus.h"
 #include "StopSignal.h"
+#include "WindowsCaptureTiming.h"
 #include "inpout_sim.h"
 
 #include <algorithm>
@@ -109,8 +110,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "events_bench: the bound inpoutx64.dll is not the stand-in\n");
         return 1;
     }
-    // One tap, 100 ms into each start of measuring.
-    if (configure("rest=0,0,1000;no_noise;tap=z@0.1") != 1) {
+    // One tap, 300 ms into each start of measuring: events has enabled it by then, unless the
+    // machine held the program up that long (that run then sees no tap and is made again).
+    if (configure("rest=0,0,1000;no_noise;tap=z@0.3") != 1) {
         std::fprintf(stderr, "events_bench: the stand-in refused the tap\n");
         return 1;
     }
@@ -128,13 +130,16 @@ int main(int argc, char** argv)
     std::string error;
     options.events = *ParseEventList("single_tap", false, error);
     options.count = 1;
+    options.durationS = 1;
     options.intervalMs = INTERVAL_MS;
     options.format = OutputFormat::Csv;
     StopSignal stop;
+    WindowsCaptureTiming timing; // as gsensor.exe raises it
     std::vector<double> delaysMs;
     double widestStartUs = 0;
     uint64_t polls = 0;
     int loose = 0;
+    int missed = 0;
     std::string summary;
     for (int run = 0; run < taps; ++run) {
         NoticingBus bus(eventTimeUs);
@@ -161,11 +166,15 @@ int main(int argc, char** argv)
         const double beginUs = afterUs + fraction * INTERVAL_MS * 1000.0;
         while (NowUs() < beginUs) {
         }
-        const ExitCode code = RunEvents(bus, console, options, stop);
-        if (code != EXIT_SUCCESS_CODE || bus.noticedUs < 0) {
-            std::fprintf(stderr, "events_bench: run %d: exit %d, no tap seen\n%s", run, static_cast<int>(code),
-                         err.str().c_str());
+        const ExitCode code = RunEvents(bus, console, options, stop, timing);
+        if (code != EXIT_SUCCESS_CODE) {
+            std::fprintf(stderr, "events_bench: run %d: exit %d\n%s", run, static_cast<int>(code), err.str().c_str());
             return 1;
+        }
+        if (bus.noticedUs < 0) {
+            ++missed;
+            --run;
+            continue;
         }
         delaysMs.push_back((bus.noticedUs - (beforeUs + bus.latchedUs)) / 1000.0);
         polls += bus.polls;
@@ -187,8 +196,8 @@ int main(int argc, char** argv)
                 medianMs, medianGoalMs, medianMs <= medianGoalMs ? "met" : "MISSED", worstMs, worstGoalMs,
                 worstMs <= worstGoalMs ? "met" : "MISSED", p90Ms, bestMs);
     std::printf("  device time 0 known within %.3f ms at worst (the write that started measuring; %d runs made "
-                "again for a slower one); %llu polls in all\n",
-                widestStartUs / 1000.0, loose, static_cast<unsigned long long>(polls));
+                "again for a slower one, %d for a tap latched before events enabled it); %llu polls in all\n",
+                widestStartUs / 1000.0, loose, missed, static_cast<unsigned long long>(polls));
     std::printf("  the last run's summary: %s", summary.c_str());
     return 0;
 }
