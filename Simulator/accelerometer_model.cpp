@@ -373,6 +373,7 @@ void AccelerometerModel::detect(const Sample& sample, int64_t made) {
     latch(latched, made);
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): what latched, then when, as every model call has it
 void AccelerometerModel::latch(uint8_t events, int64_t at_ns) {
     state_.events = static_cast<uint8_t>(state_.events | events);
     for (size_t which = 0; which < TIMED_EVENT_BITS.size(); ++which) {

@@ -22,6 +22,7 @@ public:
     }
 
     // Written at `now_ns`, reaching the samples made from `from_ns` on.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): value, then when written, then when it acts
     void write(uint8_t value, int64_t now_ns, int64_t from_ns) {
         // What reached the samples by now reaches every later one.
         while (count_ > 0 && from_ns_[0] <= now_ns) {

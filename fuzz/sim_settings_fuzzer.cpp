@@ -150,6 +150,7 @@ std::optional<int64_t> Billionths(std::string_view text, bool sign)
 }
 
 // drop=H@T, tap=AXIS@T, double_tap=AXIS@T.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): an item's name, then its value, as the text has them
 std::optional<MotionItem> Motion_Item(std::string_view name, std::string_view value)
 {
     const size_t at = value.find('@');
