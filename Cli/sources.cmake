@@ -22,10 +22,11 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/EventsCommand.cpp
     commands/EventsOutput.cpp
     commands/GetCommand.cpp
+    commands/SamplingArguments.cpp
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp
     commands/WatchCommand.cpp
-    commands/WatchWriter.cpp
+    commands/WatchOutput.cpp
     commands/WriteCommand.cpp
     output/Console.cpp
     output/FieldOutput.cpp

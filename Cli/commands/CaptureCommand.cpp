@@ -10,6 +10,7 @@
 #include "RegisterFields.h"
 #include "RegisterKeeper.h"
 #include "RegisterTable.h"
+#include "SamplingArguments.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
@@ -93,10 +94,7 @@ std::optional<std::string> BusNote(double rateHz)
 struct CaptureArguments
 {
     std::string rateText;
-    std::string countText;
-    std::string durationText;
-    std::string unitsText = "raw";
-    std::string plotPath;
+    SamplingArguments sampling;
     OutputFormat format = OutputFormat::Text;
 };
 
@@ -104,14 +102,11 @@ CaptureOptions CheckedCaptureOptions(const CaptureArguments& arguments, const CL
 {
     CaptureOptions options;
     options.rateCode = ParseRateArgument(arguments.rateText);
-    // An option given with an empty value is still checked, and refused.
-    if (!arguments.countText.empty() || command.count("--count") != 0)
-        options.count = ParseCountArgument(arguments.countText);
-    if (!arguments.durationText.empty() || command.count("--duration") != 0)
-        options.duration = ParseDurationSeconds(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
-    if (command.count("--plot") != 0)
-        options.plotPath = arguments.plotPath;
+    const SamplingLimits limits = CheckSamplingArguments(arguments.sampling, command);
+    options.count = limits.count;
+    options.duration = limits.duration;
+    options.units = limits.units;
+    options.plotPath = limits.plotPath;
     options.format = arguments.format;
     return options;
 }
@@ -131,18 +126,18 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
                      "Output data rate in Hz: 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
                      "(or exactly 0.09765625 ... 3.125). 1600 and 3200 need more than a 100 kHz SMBus carries")
         ->required();
-    CLI::Option* count = command->add_option("--count", arguments->countText, "Stop after N samples");
+    CLI::Option* count = command->add_option("--count", arguments->sampling.countText, "Stop after N samples");
     command
-        ->add_option("--duration", arguments->durationText,
+        ->add_option("--duration", arguments->sampling.durationText,
                      "Stop after the samples of S seconds: those numbered below ceil(S x rate), counted exactly "
                      "(a fraction is allowed)")
         ->excludes(count);
     command
-        ->add_option("--units", arguments->unitsText,
+        ->add_option("--units", arguments->sampling.unitsText,
                      "raw: the samples as the device gives them; g: scaled by DATA_FORMAT, read at the start")
         ->check(CLI::IsMember({"raw", "g"}))
         ->capture_default_str();
-    command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
+    command->add_option("--plot", arguments->sampling.plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->footer(
         "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. How many is "
@@ -188,7 +183,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     const BusStep remembered = keeper.Remember(std::vector<uint8_t>{REG_BW_RATE, REG_FIFO_CTL, REG_POWER_CTL});
     uint8_t dataFormat = 0;
     BusResult result = remembered.result;
-    if (!remembered.Failed() && options.units == WatchUnits::G)
+    if (!remembered.Failed() && options.units == SampleUnit::G)
         result = bus.Read(REG_DATA_FORMAT, dataFormat);
     if (!result.Ok()) {
         console.Message("reading " + RegisterLabel(remembered.Failed() ? remembered.reg : REG_DATA_FORMAT) +
@@ -227,7 +222,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     CaptureWriter writer(console.out, options.format, SampleUnits(options.units, DecodeDataFormat(dataFormat)),
                          rateHz);
     writer.Header();
-    std::vector<WatchSample> plotted;
+    std::vector<PlotPoint> plotted;
     plan.rateHz = rateHz;
     if (options.count)
         plan.maxSamples = *options.count;
@@ -241,7 +236,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     sink.sample = [&](const CapturedSample& sample) {
         writer.Sample(sample);
         if (plot.is_open()) {
-            WatchSample point;
+            PlotPoint point;
             point.tMs = static_cast<int64_t>(std::floor(writer.TimeMs(sample.k)));
             point.axes = {sample.x, sample.y, sample.z};
             plotted.push_back(point);

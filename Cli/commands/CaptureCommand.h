@@ -29,7 +29,7 @@ struct CaptureOptions
     uint8_t rateCode = 10; // BW_RATE's, 0 to 13
     std::optional<uint64_t> count;
     std::optional<DecimalSeconds> duration;
-    WatchUnits units = WatchUnits::Raw;
+    SampleUnit units = SampleUnit::Raw;
     OutputFormat format = OutputFormat::Text;
     std::optional<std::string> plotPath;
 };

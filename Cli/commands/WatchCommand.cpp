@@ -5,6 +5,7 @@
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterTable.h"
+#include "SamplingArguments.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
@@ -63,7 +64,7 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
             console.Message("warning: the device is in standby (POWER_CTL " + HexByte(powerCtl) +
                             "), so its values do not change; --init starts measuring");
     }
-    if (options.units == WatchUnits::G) {
+    if (options.units == SampleUnit::G) {
         uint8_t dataFormat = 0;
         const BusResult result = bus.Read(REG_DATA_FORMAT, dataFormat);
         if (!result.Ok()) {
@@ -76,9 +77,9 @@ bool PrepareDevice(SensorBus& bus, const Console& console, const WatchOptions& o
     return true;
 }
 
-WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
+PlotPoint TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
 {
-    WatchSample sample;
+    PlotPoint sample;
     sample.tMs = static_cast<int64_t>(std::floor(tMs));
     if (!perAxis) {
         // One measurement: a failure leaves the whole sample unknown.
@@ -104,12 +105,9 @@ WatchSample TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
 struct WatchArguments
 {
     std::string intervalText = "300";
-    std::string countText;
-    std::string durationText;
-    std::string unitsText = "raw";
+    SamplingArguments sampling;
     bool startMeasuring = false;
     bool perAxis = false;
-    std::string plotPath;
     OutputFormat format = OutputFormat::Text;
 };
 
@@ -117,16 +115,14 @@ WatchOptions CheckedWatchOptions(const WatchArguments& arguments, const CLI::App
 {
     WatchOptions options;
     options.intervalMs = ParseIntervalArgument(arguments.intervalText);
-    // An option given with an empty value is still checked, and refused.
-    if (!arguments.countText.empty() || command.count("--count") != 0)
-        options.count = ParseCountArgument(arguments.countText);
-    if (!arguments.durationText.empty() || command.count("--duration") != 0)
-        options.durationS = ParseDurationArgument(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? WatchUnits::G : WatchUnits::Raw;
+    const SamplingLimits limits = CheckSamplingArguments(arguments.sampling, command);
+    options.count = limits.count;
+    if (limits.duration)
+        options.durationS = limits.duration->Value();
+    options.units = limits.units;
+    options.plotPath = limits.plotPath;
     options.startMeasuring = arguments.startMeasuring;
     options.perAxis = arguments.perAxis;
-    if (command.count("--plot") != 0)
-        options.plotPath = arguments.plotPath;
     options.format = arguments.format;
     return options;
 }
@@ -143,10 +139,10 @@ void AddWatchCommand(CLI::App& app, CommandContext& context)
         ->add_option("--interval", arguments->intervalText,
                      "Milliseconds between samples; 0: as fast as the bus allows")
         ->capture_default_str();
-    command->add_option("--count", arguments->countText, "Stop after N samples");
-    command->add_option("--duration", arguments->durationText, "Stop after S seconds (a fraction is allowed)");
+    command->add_option("--count", arguments->sampling.countText, "Stop after N samples");
+    command->add_option("--duration", arguments->sampling.durationText, "Stop after S seconds (a fraction is allowed)");
     command
-        ->add_option("--units", arguments->unitsText,
+        ->add_option("--units", arguments->sampling.unitsText,
                      "raw: the samples as the library returns them; g: scaled by DATA_FORMAT, read at the start")
         ->check(CLI::IsMember({"raw", "g"}))
         ->capture_default_str();
@@ -154,7 +150,7 @@ void AddWatchCommand(CLI::App& app, CommandContext& context)
     command->add_flag("--per-axis", arguments->perAxis,
                       "Read X, Y and Z with three calls, as the dialog does, in place of one read of all three; "
                       "a sample may then mix two measurements, and a failed axis leaves the others");
-    command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
+    command->add_option("--plot", arguments->sampling.plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->callback([&context, arguments, command] {
         const WatchOptions options = CheckedWatchOptions(*arguments, *command);
@@ -181,7 +177,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
 
     WatchWriter writer(console.out, options.format, options.units, format);
     writer.Header();
-    std::vector<WatchSample> taken;
+    std::vector<PlotPoint> taken;
     Tally tally;
 
     const Clock::time_point start = stop.Now();
@@ -209,7 +205,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
         const double tMs = elapsedMs();
         if (tMs >= endMs)
             break;
-        const WatchSample sample = TakeSample(bus, options.perAxis, tMs, tally);
+        const PlotPoint sample = TakeSample(bus, options.perAxis, tMs, tally);
         writer.Sample(sample);
         if (tally.samples == 0)
             tally.firstMs = tMs;
@@ -228,7 +224,7 @@ ExitCode RunWatch(SensorBus& bus, const Console& console, const WatchOptions& op
     if (plot.is_open()) {
         WriteSvgPlot(
             plot, taken, [&](int16_t raw) { return writer.Value(raw); },
-            options.units == WatchUnits::G ? "g" : "counts");
+            options.units == SampleUnit::G ? "g" : "counts");
         if (!plot.flush())
             console.Message("writing the plot '" + *options.plotPath + "' failed");
     }

@@ -4,7 +4,7 @@
 
 #include "CommandContext.h"
 #include "OutputFormat.h"
-#include "WatchWriter.h"
+#include "WatchOutput.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +21,7 @@ struct WatchOptions
     uint32_t intervalMs = 300;
     std::optional<uint64_t> count;
     std::optional<double> durationS;
-    WatchUnits units = WatchUnits::Raw;
+    SampleUnit units = SampleUnit::Raw;
     bool startMeasuring = false;
     // Three axis reads per sample, as the dialog takes them, in place of one read of all three.
     bool perAxis = false;

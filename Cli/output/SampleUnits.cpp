@@ -9,7 +9,7 @@ constexpr double G_DECIMALS_SCALE = 1000.0;
 
 double SampleUnits::Value(int16_t raw) const
 {
-    if (units_ == WatchUnits::Raw)
+    if (units_ == SampleUnit::Raw)
         return raw;
     return std::round(format_.ToG(raw) * G_DECIMALS_SCALE) / G_DECIMALS_SCALE;
 }
@@ -17,7 +17,7 @@ double SampleUnits::Value(int16_t raw) const
 std::string SampleUnits::Text(int16_t raw) const
 {
     char text[32];
-    if (units_ == WatchUnits::Raw)
+    if (units_ == SampleUnit::Raw)
         (void)std::snprintf(text, sizeof text, "%d", static_cast<int>(raw));
     else
         (void)std::snprintf(text, sizeof text, "%.3f", Value(raw));

@@ -57,14 +57,14 @@ Range NiceRange(double low, double high)
 
 } // namespace
 
-void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
+void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel)
 {
     double tMax = 1;
     double low = 0;
     double high = 0;
     bool any = false;
-    for (const WatchSample& sample : samples) {
+    for (const PlotPoint& sample : samples) {
         tMax = std::max(tMax, static_cast<double>(sample.tMs));
         for (const auto& raw : sample.axes) {
             if (!raw)
@@ -125,7 +125,7 @@ void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
                 out << "<polyline points=\"" << points << "\"/>\n";
             points.clear();
         };
-        for (const WatchSample& sample : samples) {
+        for (const PlotPoint& sample : samples) {
             const auto& raw = sample.axes[axis];
             if (!raw) {
                 flush();

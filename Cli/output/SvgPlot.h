@@ -2,7 +2,7 @@
 // polyline point per successful read. Plain SVG text, no plotting library.
 #pragma once
 
-#include "WatchSample.h"
+#include "PlotPoint.h"
 
 #include <functional>
 #include <ostream>
@@ -10,5 +10,5 @@
 #include <vector>
 
 // `value` turns a raw sample into the plotted unit, named by `unitLabel` ("g", "counts").
-void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
+void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel);

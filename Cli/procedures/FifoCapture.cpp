@@ -115,5 +115,18 @@ FifoCaptureTally DrainFifo(SensorBus& bus, PacingClock& clock, const FifoCapture
         drainAgain = batch.entries > batch.count;
         nextMs = reading.fromMs + periodMs;
     }
+    // Samples can go while the last drain runs (a slow bus, a stall, the bus held until it
+    // failed): one more status read tells them, when the bus allows it.
+    FifoReading last;
+    if (ReadStatus(bus, clock, last).Ok()) {
+        const LossEstimate loss = EstimateLoss(previous, takenSince, last, plan.rateHz);
+        if (last.entries >= FIFO_DEPTH || loss.samples > loss.uncertainty) {
+            nextK += loss.samples;
+            ++tally.losses;
+            tally.lost.samples += loss.samples;
+            tally.lost.uncertainty += loss.uncertainty;
+            sink.loss({nextK, loss});
+        }
+    }
     return tally;
 }

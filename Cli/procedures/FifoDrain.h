@@ -3,6 +3,7 @@
 // of entries, so each user keeps only its own policy.
 #pragma once
 
+#include "BusResult.h"
 #include "RegisterTable.h"
 #include "SensorBus.h"
 
@@ -12,7 +13,7 @@
 
 struct FifoBatch
 {
-    BusResult result;    // of the FIFO read
+    BusResult result;
     int32_t count = 0;   // samples taken, also when the drain failed part-way
     int32_t entries = 0; // in the FIFO as the drain began (0 when its status read failed)
 

@@ -87,10 +87,9 @@ BusStep RegisterKeeper::Write(uint8_t reg, uint8_t value)
     if (std::find(written_.begin(), written_.end(), reg) == written_.end())
         written_.push_back(reg);
     const BusResult result = bus_.Write(reg, value);
-    if (!result.Ok())
-        return {result, reg, value};
-    *current = value;
-    return {{}, reg, value};
+    if (result.Ok())
+        *current = value;
+    return {result, reg, value};
 }
 
 BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
@@ -143,4 +142,3 @@ std::vector<BusStep> RegisterKeeper::RestoreEach()
     }
     return failed;
 }
-

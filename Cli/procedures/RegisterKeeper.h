@@ -7,7 +7,6 @@
 #include "SensorBus.h"
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>

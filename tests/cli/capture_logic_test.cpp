@@ -387,7 +387,7 @@ TEST(CaptureRate, ExactRatesAndTheirLabelsAreAcceptedAndNothingElse)
 
 TEST(CaptureOutput, EachFormatCarriesKAndTheDeviceTimeAndGIsScaledAsWatchDoesIt)
 {
-    const auto take = [](OutputFormat format, WatchUnits units) {
+    const auto take = [](OutputFormat format, SampleUnit units) {
         ScriptedClock clock;
         FifoDevice device(clock);
         device.Preset(0x31, 0x01); // 4 g, 10 bits: 128 counts per g
@@ -399,7 +399,7 @@ TEST(CaptureOutput, EachFormatCarriesKAndTheDeviceTimeAndGIsScaledAsWatchDoesIt)
         return Capture(device, clock, options);
     };
     // Samples 0, 1, 2 of the sequence: X = n, Y = 0, Z = ~n.
-    const CaptureRun text = take(OutputFormat::Text, WatchUnits::Raw);
+    const CaptureRun text = take(OutputFormat::Text, SampleUnit::Raw);
     ASSERT_EQ(text.code, EXIT_SUCCESS_CODE) << text.err;
     std::vector<std::string> lines;
     std::istringstream stream(text.out);
@@ -410,11 +410,11 @@ TEST(CaptureOutput, EachFormatCarriesKAndTheDeviceTimeAndGIsScaledAsWatchDoesIt)
                                    "         1      320.000          1          0         -2",
                                    "         2      640.000          2          0         -3"));
 
-    const CaptureRun csv = take(OutputFormat::Csv, WatchUnits::G);
+    const CaptureRun csv = take(OutputFormat::Csv, SampleUnit::G);
     EXPECT_EQ(csv.out, "k,t_ms,x,y,z\n0,0.000,0.000,0.000,-0.008\n1,320.000,0.008,0.000,-0.016\n"
                        "2,640.000,0.016,0.000,-0.023\n");
 
-    const CaptureRun json = take(OutputFormat::Json, WatchUnits::Raw);
+    const CaptureRun json = take(OutputFormat::Json, SampleUnit::Raw);
     std::istringstream jsonLines(json.out);
     std::string line;
     std::getline(jsonLines, line);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -62,7 +63,8 @@ std::string Hex(int steps) {
 }
 
 // The writes to BW_RATE, POWER_CTL, DATA_FORMAT and FIFO_CTL after the last FIFO_STATUS
-// read, in the port log's order: the restore.
+// read, in the port log's order, from the first to FIFO_CTL on (selftest turns its
+// self-test bit off before): the restore.
 std::vector<std::string> RestoreWrites(const RunResult& run) {
     const std::vector<std::string> traffic = run.Traffic();
     std::vector<std::string> writes;
@@ -74,7 +76,9 @@ std::vector<std::string> RestoreWrites(const RunResult& run) {
                  std::string("2C 2D 31 38").find(text.substr(write + 6, 2)) != std::string::npos)
             writes.push_back(text.substr(write + 6));
     }
-    return writes;
+    const auto fifoCtl = std::find_if(writes.begin(), writes.end(),
+                                      [](const std::string& write) { return write.rfind("38=", 0) == 0; });
+    return std::vector<std::string>(fifoCtl, writes.end());
 }
 
 TEST(Restore, CalibrateAndSelftestPutFifoCtlBackFirstThenTheRestAsRemembered) {

@@ -99,7 +99,8 @@ TEST(CaptureLoss, KStaysOnTheDeviceClockButWhereALossIsReportedWithinItsUncertai
         {"gap reported exactly", {100, 101, 140, 141}, 5, 1, {{2, 38, 1}}, true},
         {"gap reported within its uncertainty", {100, 101, 140, 141}, 5, 1, {{2, 35, 3}}, true},
         {"gap reported beyond its uncertainty", {100, 101, 140, 141}, 5, 1, {{2, 35, 2}}, false},
-        {"gap reported a sample late", {100, 101, 140, 141}, 5, 1, {{3, 38, 1}}, false},
+        {"gap reported a sample late", {100, 101, 140, 141}, 5, 1, {{3, 38, 1}}, true},
+        {"gap reported two rows early", {100, 101, 102, 140}, 5, 1, {{1, 37, 1}}, false},
         {"a full FIFO that lost nothing", {100, 101, 102}, 5, 1, {{2, 0, 1}}, true},
         {"a loss reported where none was, beyond its uncertainty", {100, 101, 102}, 5, 0, {{2, 3, 1}}, false},
         {"a loss before the first sample", {140, 141}, 5, 1, {{0, 20, 2}}, true},
@@ -134,25 +135,27 @@ TEST(CaptureLoss, TheSummaryTotalIsTheSumOfTheLossesReported) {
     EXPECT_FALSE(JudgeCaptureRun(run).failures.empty());
 }
 
-TEST(CaptureLoss, OnABusSlowerThanTheRateAGapNeedOnlyBeNearALossAndTheTotalsAgree) {
+TEST(CaptureLoss, SamplesThatGoWhileADrainRunsAreAccountedAtTheNextReport) {
     // Samples go while the drain that took 100, 101, 110 and 111 runs; the next drain reports them.
     const std::vector<uint32_t> sequence = {100, 101, 110, 111, 120, 121};
-    CaptureRun run = RunOf(sequence, 5, 1, {{4, 16, 2}});
-    run.busSlowerThanRate = true;
+    EXPECT_TRUE(JudgeCaptureRun(RunOf(sequence, 5, 1, {{4, 16, 2}})).failures.empty());
+    EXPECT_FALSE(JudgeCaptureRun(RunOf(sequence, 5, 1, {{4, 13, 2}})).failures.empty()) << "3 short, +/-2";
+    EXPECT_FALSE(JudgeCaptureRun(RunOf(sequence, 5, 1, {{2, 16, 2}})).failures.empty()) << "reported too early";
+    // Two reports: each accounts only for what went since the one before.
+    EXPECT_TRUE(JudgeCaptureRun(RunOf(sequence, 5, 2, {{2, 8, 1}, {4, 8, 1}})).failures.empty());
+    EXPECT_FALSE(JudgeCaptureRun(RunOf(sequence, 5, 2, {{2, 14, 1}, {4, 2, 1}})).failures.empty());
+    // Nothing reported after the last gap.
+    EXPECT_FALSE(JudgeCaptureRun(RunOf({100, 101, 110, 111, 120}, 5, 1, {{2, 8, 1}})).failures.empty());
+}
+
+TEST(CaptureLoss, ALossReportedBeforeSamplesNumberedPastTheEndCoversTheLastGaps) {
+    CaptureRun run = RunOf({100, 101, 110}, 5, 1);
+    run.err.insert(run.err.begin(), "gsensor: lost about 9 (+/-1) before k=400");
+    run.err.back() = Summary(3, 1, {{9, 9, 1}});
     EXPECT_TRUE(JudgeCaptureRun(run).failures.empty()) << Failures(JudgeCaptureRun(run));
-    run.busSlowerThanRate = false;
-    EXPECT_FALSE(JudgeCaptureRun(run).failures.empty()) << "the same run judged as on a fast bus";
-
-    CaptureRun shortOfIt = RunOf(sequence, 5, 1, {{4, 13, 2}});
-    shortOfIt.busSlowerThanRate = true;
-    EXPECT_FALSE(JudgeCaptureRun(shortOfIt).failures.empty()) << "3 samples short of the true loss, +/-2";
-
-    std::vector<uint32_t> far = {100};
-    for (uint32_t n = 110; n < 150; ++n)
-        far.push_back(n);
-    CaptureRun distant = RunOf(far, 5, 1, {{40, 9, 1}});
-    distant.busSlowerThanRate = true;
-    EXPECT_FALSE(JudgeCaptureRun(distant).failures.empty()) << "a gap 39 rows before the loss reported";
+    run.err.front() = "gsensor: lost about 5 (+/-1) before k=400";
+    run.err.back() = Summary(3, 1, {{9, 5, 1}});
+    EXPECT_FALSE(JudgeCaptureRun(run).failures.empty());
 }
 
 TEST(CaptureLoss, AGapIsCountedEvenWhereItIsExplained) {

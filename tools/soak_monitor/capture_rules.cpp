@@ -14,7 +14,6 @@ constexpr uint32_t kExitOk = 0;
 constexpr uint32_t kExitBusFailure = 1;
 constexpr uint32_t kExitSamplesLost = 5;
 constexpr const char *kRegisterNames[] = {"BW_RATE", "FIFO_CTL", "POWER_CTL"};
-constexpr size_t kFifoDepth = 32;
 
 struct CaptureRow {
     uint64_t k = 0;
@@ -176,8 +175,9 @@ CaptureVerdict JudgeCaptureRun(const CaptureRun &run) {
         fail("capture's output does not start with the header " + std::string(kCaptureCsvHeader));
     std::optional<uint32_t> previous;
     std::optional<uint64_t> previousK;
-    std::vector<size_t> reportRows;  // the row each loss was reported before
-    std::vector<size_t> gapRows;
+    // Samples missing since the row of the last loss reported: the next report accounts for them.
+    uint64_t missingSince = 0;
+    std::optional<uint64_t> sinceK;
     size_t nextLoss = 0;
     for (size_t i = 1; i < run.out.size(); ++i) {
         const std::string &line = run.out[i];
@@ -195,8 +195,6 @@ CaptureVerdict JudgeCaptureRun(const CaptureRun &run) {
                 fail("a loss reported before k=" + std::to_string(losses[nextLoss].beforeK) + ", where no sample is");
             ++nextLoss;
         }
-        if (loss)
-            reportRows.push_back(verdict.samples);
         const uint64_t expectedK = (previousK ? *previousK + 1 : 0) + (loss ? loss->about : 0);
         if (row->k != expectedK)
             fail("k out of step (" + std::to_string(expectedK) + " expected): " + line);
@@ -219,37 +217,36 @@ CaptureVerdict JudgeCaptureRun(const CaptureRun &run) {
             if (missing != 0) {
                 ++verdict.gaps;
                 verdict.lostTrue += missing;
-                gapRows.push_back(verdict.samples - 1);
             }
-            // The device's number minus k keeps still but at a reported loss, and moves there
-            // by the estimate's error at most.
-            const long long drift = static_cast<long long>(missing) - static_cast<long long>(loss ? loss->about : 0);
-            if (!run.busSlowerThanRate && drift != 0 &&
-                (!loss || static_cast<uint64_t>(std::llabs(drift)) > loss->plusMinus))
-                fail("samples " + std::to_string(*previous + 1) + " to " + std::to_string(sequence - 1) + " lost, " +
-                     (loss ? "reported as about " + std::to_string(loss->about) + " (+/-" +
-                                 std::to_string(loss->plusMinus) + ")"
-                           : std::string("with no loss reported")) +
-                     ": " + line);
+            missingSince += missing;
+            // The device's number minus k may move off between reports (samples go while a drain
+            // runs, after the status they are told from), but at each report it is back within the
+            // estimate's uncertainty: what went since the report before is what this one says.
+            if (loss) {
+                const long long apart = static_cast<long long>(missingSince) - static_cast<long long>(loss->about);
+                if (static_cast<uint64_t>(std::llabs(apart)) > loss->plusMinus)
+                    fail(std::to_string(missingSince) + " samples lost " +
+                         (sinceK ? "after k=" + std::to_string(*sinceK) : std::string("from the start")) +
+                         ", reported as about " + std::to_string(loss->about) + " (+/-" +
+                         std::to_string(loss->plusMinus) + "): " + line);
+            }
+        }
+        if (loss) {
+            missingSince = 0;
+            sinceK = row->k;
         }
         previous = sequence;
         previousK = row->k;
         verdict.lastSequence = sequence;
     }
-    if (run.busSlowerThanRate) {
-        for (const size_t gap : gapRows) {
-            const bool near = std::any_of(reportRows.begin(), reportRows.end(), [&](size_t report) {
-                return (report >= gap ? report - gap : gap - report) <= kFifoDepth;
-            });
-            if (!near)
-                fail("a gap at row " + std::to_string(gap) + " with no loss reported within a FIFO's depth of it");
-        }
-        const uint64_t apart = verdict.lostTrue > verdict.lostReported ? verdict.lostTrue - verdict.lostReported
-                                                                        : verdict.lostReported - verdict.lostTrue;
-        if (apart > reportedPlusMinus)
-            fail(std::to_string(verdict.lostTrue) + " samples lost, " + std::to_string(verdict.lostReported) +
-                 " reported (+/-" + std::to_string(reportedPlusMinus) + ")");
-    }
+    // Losses reported before samples that were numbered past the end account for what went after the last row.
+    uint64_t trailing = 0;
+    for (size_t i = nextLoss; i < losses.size(); ++i)
+        trailing += losses[i].about + losses[i].plusMinus;
+    if (missingSince > trailing)
+        fail(std::to_string(missingSince) + " samples lost " +
+             (sinceK ? "after k=" + std::to_string(*sinceK) : std::string("from the start")) +
+             (nextLoss < losses.size() ? ", more than reported" : ", with no loss reported"));
 
     // Only the bus can keep the restore from landing, and then capture says so.
     if (run.after != run.before && !RestoreFailed(run.err)) {

@@ -4,13 +4,13 @@
 // first bus failure, and judges each run by these rules; the end-to-end capture
 // tests judge theirs by them too.
 //
-// The device's number of a sample minus capture's k may change only at a loss
-// capture reported ("lost about N (+/-U) before k=K"), and there by N within U: k
-// stays on the device's clock. Where the bus is slower than the rate, samples are
-// also lost while a drain runs, after the status the loss is told from: then a
-// gap need only lie within a FIFO's depth of a reported loss, and the reported
-// total must match the true one within the sum of the uncertainties. A bus
-// failure explains no gap.
+// k stays on the device's clock: the samples missing from the sequence since the
+// loss reported before (or the start) are, at each loss capture reports ("lost
+// about N (+/-U) before k=K"), N within U, and none go missing after the last
+// report. Between reports the device's number minus k may move: where the bus is
+// slower than the rate, or the process stalls while a drain runs, samples go
+// during a drain, after the status the loss is told from, and the next drain
+// reports them. A bus failure explains no gap.
 #pragma once
 
 #include <array>
@@ -33,7 +33,6 @@ struct CaptureRun {
     std::optional<uint32_t> exitCode;  // nothing: it did not end
     CaptureRegisters before{};
     CaptureRegisters after{};
-    bool busSlowerThanRate = false;
 };
 
 struct CaptureVerdict {

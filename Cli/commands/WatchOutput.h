@@ -2,9 +2,9 @@
 #pragma once
 
 #include "OutputFormat.h"
+#include "PlotPoint.h"
 #include "SampleUnits.h"
 #include "SensorFormat.h"
-#include "WatchSample.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,14 +15,14 @@ class WatchWriter
 {
 public:
     // `format` is used only for g; raw samples are written as the library returns them.
-    WatchWriter(std::ostream& out, OutputFormat outputFormat, WatchUnits units, DataFormat format)
+    WatchWriter(std::ostream& out, OutputFormat outputFormat, SampleUnit units, DataFormat format)
         : out_(out), outputFormat_(outputFormat), units_(units, format)
     {
     }
 
     void Header();
     // Buffered: the caller flushes, at least before each wait.
-    void Sample(const WatchSample& sample);
+    void Sample(const PlotPoint& sample);
 
     // A sample's value in the chosen units: the raw count, or g rounded to three decimals.
     double Value(int16_t raw) const;

@@ -1,4 +1,4 @@
-#include "WatchWriter.h"
+#include "WatchOutput.h"
 
 #include "ReportNumbers.h"
 
@@ -36,7 +36,7 @@ void WatchWriter::Header()
     out_.flush();
 }
 
-void WatchWriter::Sample(const WatchSample& sample)
+void WatchWriter::Sample(const PlotPoint& sample)
 {
     switch (outputFormat_) {
     case OutputFormat::Text: {
@@ -58,7 +58,7 @@ void WatchWriter::Sample(const WatchSample& sample)
             const auto& raw = sample.axes[axis];
             if (!raw)
                 line[AXIS_NAMES[axis]] = nullptr;
-            else if (units_.Units() == WatchUnits::Raw)
+            else if (units_.Units() == SampleUnit::Raw)
                 line[AXIS_NAMES[axis]] = *raw;
             else
                 line[AXIS_NAMES[axis]] = Value(*raw);
