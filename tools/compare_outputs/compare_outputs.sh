@@ -8,6 +8,9 @@
 #
 #   tools/compare_outputs/compare_outputs.sh BUILD_BEFORE BUILD_AFTER
 #
+# COMPARE_ONLY=REGEX runs only the cases whose line matches. A capture that met a
+# stall of the host loses samples in either build: on a busy machine, run what
+# differed again before taking it as a difference.
 # Exit 0 when every case gives the same, 1 otherwise (the differences printed).
 set -uo pipefail
 
@@ -224,6 +227,9 @@ run_case() {
 different=0
 count=0
 while IFS= read -r line; do
+    if [ -n "${COMPARE_ONLY:-}" ] && ! [[ "$line" =~ $COMPARE_ONLY ]]; then
+        continue
+    fi
     settings="${line%% *}"
     args="${line#"$settings"}"
     read -r -a argv <<<"$args"
@@ -242,7 +248,8 @@ while IFS= read -r line; do
         for file in "$case_dir/$side/files"/*; do
             [ -e "$file" ] || continue
             case "$file" in
-            *watch.svg) sed -E 's/[0-9]+(\.[0-9]+)?/#/g' "$file" >"$file.masked" ;;
+            # Watch's time axis, its ticks included, follows the host clock.
+            *watch.svg) sed -E 's/[0-9]+(\.[0-9]+)?/#/g' "$file" | grep -v -E '^<(line|text) ' >"$file.masked" ;;
             *) cp "$file" "$file.masked" ;;
             esac
             rm "$file"
