@@ -9,7 +9,7 @@
 // which the stand-in applies at that write's end: a delay is at most that write's time
 // too long.
 // Goal: median within half the interval + 1.5 ms, worst within the interval + 3 ms.
-//   events_bench [taps]
+//   events_bench [taps] [plain]    plain: without the raised timing, to compare
 #include <windows.h>
 
 #include "Console.h"
@@ -134,7 +134,10 @@ int main(int argc, char** argv)
     options.intervalMs = INTERVAL_MS;
     options.format = OutputFormat::Csv;
     StopSignal stop;
-    WindowsCaptureTiming timing; // as gsensor.exe raises it
+    WindowsCaptureTiming raisedTiming; // as gsensor.exe raises it
+    NoCaptureTiming plainTiming;
+    const bool plain = argc > 2 && std::string(argv[2]) == "plain";
+    CaptureTiming& timing = plain ? static_cast<CaptureTiming&>(plainTiming) : raisedTiming;
     std::vector<double> delaysMs;
     double widestStartUs = 0;
     uint64_t polls = 0;
@@ -190,7 +193,8 @@ int main(int argc, char** argv)
     const double p90Ms = sorted[sorted.size() * 9 / 10];
     const double medianGoalMs = INTERVAL_MS / 2.0 + 1.5;
     const double worstGoalMs = INTERVAL_MS + 3.0;
-    std::printf("events --interval %u over %d scripted taps (stand-in, 100 Hz, 100 kHz bus)\n", INTERVAL_MS, taps);
+    std::printf("events --interval %u over %d scripted taps (stand-in, 100 Hz, 100 kHz bus)%s\n", INTERVAL_MS, taps,
+                plain ? ", timing not raised" : "");
     std::printf("  notice delay after the latch: median %.2f ms (goal <= %.1f: %s), worst %.2f ms (goal <= %.1f: "
                 "%s), 90th percentile %.2f ms, best %.2f ms\n",
                 medianMs, medianGoalMs, medianMs <= medianGoalMs ? "met" : "MISSED", worstMs, worstGoalMs,
