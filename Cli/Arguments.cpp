@@ -68,6 +68,15 @@ bool LooksNumeric(std::string_view text)
     return !text.empty() && (IsDecimalDigit(text[0]) || text[0] == '-' || text[0] == '+');
 }
 
+uint64_t ParseCountOf(std::string_view text, std::string_view counted)
+{
+    const auto value = ParseDecimal(text, MAX_COUNT);
+    if (!value || *value == 0)
+        throw UsageError("--count " + Quoted(text) + ": give a whole number of " + std::string(counted) +
+                         ", 1 or more");
+    return *value;
+}
+
 } // namespace
 
 uint8_t ParseRegisterArgument(std::string_view text, RegisterUse use)
@@ -120,10 +129,12 @@ uint32_t ParseIntervalArgument(std::string_view text)
 
 uint64_t ParseCountArgument(std::string_view text)
 {
-    const auto value = ParseDecimal(text, MAX_COUNT);
-    if (!value || *value == 0)
-        throw UsageError("--count " + Quoted(text) + ": give a whole number of samples, 1 or more");
-    return *value;
+    return ParseCountOf(text, "samples");
+}
+
+uint64_t ParseEventCountArgument(std::string_view text)
+{
+    return ParseCountOf(text, "events");
 }
 
 DecimalSeconds ParseDurationSeconds(std::string_view text)

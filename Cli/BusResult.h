@@ -10,6 +10,7 @@
 enum class BusFailure {
     NoDriver, // the port-I/O driver library is not bound
     Device,   // the bus or the device failed, or refused the call
+    Busy,     // the bus stayed busy, or its lock held, before any transaction: the device saw nothing
 };
 
 class BusResult

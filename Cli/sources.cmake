@@ -20,6 +20,8 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CalibrateOutput.cpp
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
+    commands/EventsCommand.cpp
+    commands/EventsOutput.cpp
     commands/GetCommand.cpp
     commands/SamplingArguments.cpp
     commands/SelfTestCommand.cpp
@@ -38,6 +40,8 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
     procedures/DecimalSeconds.cpp
+    procedures/EventList.cpp
+    procedures/EventNotes.cpp
     procedures/FifoCapture.cpp
     procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp

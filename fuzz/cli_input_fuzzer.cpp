@@ -1,5 +1,6 @@
 // The command-line program's input, checked before any bus traffic: REG, VALUE,
-// watch's --interval, --count and --duration, capture's --rate, and the
+// watch's --interval, --count and --duration, capture's --rate, the events'
+// list and count that 'events' (and capture's trigger, without all) take, and the
 // register-set file that 'load' takes. Each is held against rules
 // written here with their own register table: REG is a decimal number 0 to
 // 255, 0x-hex up to 0xFF, or a register name in either spelling in any case,
@@ -16,6 +17,7 @@
 #include "fuzz_check.h"
 #include "Arguments.h"
 #include "CaptureRate.h"
+#include "EventList.h"
 #include "RegisterSetFile.h"
 #include "UsageError.h"
 
@@ -611,13 +613,92 @@ Built_File Build_File(FuzzedDataProvider& input)
     }
 }
 
+// Events: names separated by commas, blanks (space, tab) around each, in any case,
+// each once; "all" alone stands for the five where it is allowed. The bits are the
+// device's INT_SOURCE bits.
+struct Event_Rule {
+    const char* name;
+    uint8_t bit;
+};
+
+constexpr Event_Rule EVENT_RULES[] = {
+    {"single_tap", 0x40}, {"double_tap", 0x20}, {"activity", 0x10}, {"inactivity", 0x08}, {"free_fall", 0x04},
+};
+
+std::string Lower_Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    std::string lower;
+    for (const char c : text)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+// The bits of each name in order, or nothing when the list is refused.
+std::optional<std::vector<uint8_t>> Expected_Events(std::string_view text, bool allow_all)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        names.push_back(Lower_Trimmed(text.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    if (names.size() == 1 && names[0] == "all") {
+        if (!allow_all)
+            return std::nullopt;
+        std::vector<uint8_t> all;
+        for (const Event_Rule& rule : EVENT_RULES)
+            all.push_back(rule.bit);
+        return all;
+    }
+    std::vector<uint8_t> bits;
+    for (const std::string& name : names) {
+        const Event_Rule* found = nullptr;
+        for (const Event_Rule& rule : EVENT_RULES) {
+            if (name == rule.name)
+                found = &rule;
+        }
+        if (found == nullptr || std::find(bits.begin(), bits.end(), found->bit) != bits.end())
+            return std::nullopt;
+        bits.push_back(found->bit);
+    }
+    return bits;
+}
+
+void Check_Event_List(std::string_view text, bool allow_all)
+{
+    const std::optional<std::vector<uint8_t>> expected = Expected_Events(text, allow_all);
+    std::string error;
+    const std::optional<EventList> list = ParseEventList(text, allow_all, error);
+    if (!list) {
+        Check(!expected.has_value(), "an event list refused against the rule");
+        Check(StartsWith(error, "'" + std::string(text) + "' "), "an event list's refusal that does not quote it");
+        Check(error.find("give one or more of") != std::string::npos, "an event list's refusal without the choices");
+        return;
+    }
+    Check(expected.has_value(), "an event list accepted against the rule");
+    Check(list->events.size() == expected->size(), "an event list accepted with other events");
+    uint8_t mask = 0;
+    for (size_t i = 0; i < list->events.size() && i < expected->size(); ++i) {
+        Check(EventBit(list->events[i]) == (*expected)[i], "an event list accepted in another order");
+        mask = static_cast<uint8_t>(mask | (*expected)[i]);
+    }
+    Check(list->mask == mask, "an event list's mask that is not its events' bits");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t kind = data[0] % 8;
+    const uint8_t kind = data[0] % 10;
     const size_t length = size - 1;
     const std::unique_ptr<char[]> text(new char[length > 0 ? length : 1]);
     std::memcpy(text.get(), data + 1, length);
@@ -647,8 +728,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 6:
         Check_Duration_Argument(argument);
         break;
-    default:
+    case 7:
         Check_Rate_Argument(argument);
+        break;
+    case 8:
+        // Both the events' own list and capture's trigger list, which takes no all.
+        Check_Event_List(argument, true);
+        Check_Event_List(argument, false);
+        break;
+    default:
+        Check_Whole_Argument(argument, ParseEventCountArgument, 1, 1000000000000, "--count ");
     }
     return 0;
 }

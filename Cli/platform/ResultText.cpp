@@ -36,5 +36,7 @@ BusResult LibraryResult(int32_t code)
         return {};
     if (code == GS_NO_DRIVER)
         return BusResult::Failed(BusFailure::NoDriver, NO_DRIVER_MESSAGE);
+    if (code == GS_BUSY_TIMEOUT)
+        return BusResult::Failed(BusFailure::Busy, Describe(code));
     return BusResult::Failed(BusFailure::Device, Describe(code));
 }

@@ -213,6 +213,13 @@ TEST(Help, ForTheProgramAndEachCommand)
     const RunResult watch = RunGsensor({"watch", "--help"});
     for (const char* option : {"--interval", "--count", "--duration", "--units", "--init", "--plot", "--format"})
         EXPECT_THAT(watch.out, HasSubstr(option));
+
+    const RunResult events = RunGsensor({"events", "--help"});
+    EXPECT_EQ(events.exitCode, 0u);
+    EXPECT_THAT(events.out, HasSubstr("Reading the events clears them for every reader of the device"));
+    for (const char* option : {"EVENTS", "--count", "--duration", "--interval", "--format"})
+        EXPECT_THAT(events.out, HasSubstr(option));
+    EXPECT_TRUE(events.portLog.empty());
 }
 
 TEST(Version, NamesTheProgramAndTheLibraryWithoutBinding)

@@ -68,7 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"capture", "--rate", "fast"}, "'fast'"}, BadInput{{"capture", "--rate", "800", "--count", "0"}, "--count"},
         BadInput{{"capture", "--rate", "800", "--count", "5", "--duration", "1"}, "--duration"},
         BadInput{{"capture", "--rate", "800", "--units", "mg"}, "--units"},
-        BadInput{{"capture", "--rate", "800", "--plot", "Z:\\no\\such\\folder\\plot.svg"}, "--plot"}));
+        BadInput{{"capture", "--rate", "800", "--plot", "Z:\\no\\such\\folder\\plot.svg"}, "--plot"},
+        BadInput{{"events"}, "EVENTS"}, BadInput{{"events", "tap"}, "EVENTS 'tap'"},
+        BadInput{{"events", "data_ready"}, "an interrupt but no event"},
+        BadInput{{"events", "all,free_fall"}, "EVENTS 'all,free_fall'"},
+        BadInput{{"events", "activity,activity"}, "twice"},
+        BadInput{{"events", "all", "--count", "0"}, "--count '0': give a whole number of events"},
+        BadInput{{"events", "all", "--count", "5", "--duration", "1"}, "--duration"},
+        BadInput{{"events", "all", "--interval", "-1"}, "--interval"},
+        BadInput{{"events", "all", "--format", "xml"}, "--format"}));
 
 TEST(DriverBinding, ClosedDriverIsExit3WithWhereItIsLookedFor)
 {
