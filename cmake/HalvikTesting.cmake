@@ -25,12 +25,30 @@ if(EXISTS ${HALVIK_GOOGLETEST_SOURCE}/CMakeLists.txt)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     add_subdirectory(${HALVIK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Test-only code: compiled quickly rather than optimised (see halvik_test_settings).
+    foreach(lib IN ITEMS gtest gtest_main gmock)
+        target_compile_options(${lib} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
+    endforeach()
 else()
     find_package(GTest REQUIRED)
     add_library(gtest ALIAS GTest::gtest)
     add_library(gtest_main ALIAS GTest::gtest_main)
     add_library(gmock ALIAS GTest::gmock)
 endif()
+
+# What every test program compiles with. Test code is not shipped and gains
+# nothing from -O3, whose code generation is most of a test source's compile
+# time; the code under test keeps the release options of its own targets.
+add_library(halvik_test_settings INTERFACE)
+target_link_libraries(halvik_test_settings INTERFACE gmock gtest_main halvik_build_settings)
+target_compile_options(halvik_test_settings INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
+
+# One precompiled GoogleTest and GoogleMock for all test programs, which reuse it
+# (so they share its options). The sources under test compile without it, so a
+# missing #include still fails there.
+add_library(halvik_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/precompiled_test_headers.cpp)
+target_link_libraries(halvik_test_pch PRIVATE halvik_test_settings)
+target_precompile_headers(halvik_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
 
 # halvik_add_test(<name> SOURCES ... [LIBS ...] [DIR <folder>] [TIMEOUT <s>] [ARGS ...])
 # A GoogleTest program placed in the shared test folder (or DIR), one CTest test
@@ -44,7 +62,8 @@ function(halvik_add_test name)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main halvik_build_settings)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} halvik_test_settings)
+    set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM halvik_test_pch)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_DIR})
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${T_ARGS} WORKING_DIRECTORY ${T_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})

@@ -2,20 +2,20 @@
 # The native stage of the tests: the code that needs no Windows header, built
 # with clang under AddressSanitizer and UndefinedBehaviorSanitizer. Runs the
 # seam-level unit tests, each fuzz target for a bounded time, and clang-tidy
-# with the settings of the top-level .clang-tidy. Installs nothing
+# (scripts/tidy.sh). Installs nothing
 # (scripts/install-deps.sh does); fails on any finding.
 #
 #   HALVIK_FUZZ_SECONDS   time per fuzz target (default 20)
 #   HALVIK_FUZZ_BUILD_DIR build folder (default build/fuzz)
+#   HALVIK_NATIVE_TIDY    0 leaves clang-tidy (scripts/tidy.sh) to the caller
 #   HALVIK_TIDY_CACHE     where clang-tidy's passes are kept, across build
 #                         folders and clones (default ~/.cache/halvik/clang-tidy)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HALVIK_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 seconds="${HALVIK_FUZZ_SECONDS:-20}"
+tidy="${HALVIK_NATIVE_TIDY:-1}"
 jobs=2  # the whole machine: this stage never runs beside the timed Wine tests
-# Our folders whose sources clang-tidy checks; the test programs are left out.
-tidy_dirs="Cli|DLL_source|RegisterMap|Simulator|Utility|fuzz"
 stage_start=$SECONDS
 
 source "$root/scripts/compiler-cache.sh"
@@ -53,59 +53,13 @@ run_target() {
     echo "$rc" >"$work/rc"
 }
 
-# clang-tidy over one share of the sources (tidy-runs/SHARE.list), into a log of its own.
-run_tidy_share() {
-    local share="$build/tidy-runs/$1" files rc=0
-    mapfile -t files <"$share.list"
-    clang-tidy -p "$build" --quiet --config-file="$root/.clang-tidy" --header-filter="^$root/($tidy_dirs)/" \
-        "${files[@]}" >"$share.log" 2>/dev/null || rc=$?
-    echo "$rc" >"$share.rc"
-}
 
-# Each source with the command that compiles it, the tree's own paths left out.
-mapfile -t sources < <(awk -v root="$root" -v build="$build" '
-    /^ *"command": / { command = $0; gsub(build, "<build>", command); gsub(root, "<root>", command) }
-    /^ *"file": / { file = $0; sub(/^ *"file": "/, "", file); sub(/",?$/, "", file)
-                    if (!(file in seen)) { seen[file] = 1; print file "\t" command } }' \
-    "$build/compile_commands.json" | grep -E "^$root/($tidy_dirs)/" | sort -u)
-# A source's verdict depends on the tool, the settings, the third-party headers,
-# our headers, the generated version header, its command and itself: a source
-# whose key passed once, in this tree or another clone, is not checked again.
-tidy_cache="${HALVIK_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvik/clang-tidy}"
-mkdir -p "$tidy_cache"
-common_key=$( (clang-tidy --version; cat "$root/.clang-tidy"
-    dpkg-query -W libcli11-dev nlohmann-json3-dev googletest 2>/dev/null || true
-    cat "$build"/generated/version/*.h
-    find "$root" -path "$root/build" -prune -o -type f -regextype posix-extended \
-        -regex "^$root/($tidy_dirs)/.*\.(h|hpp)$" -print0 | sort -z | xargs -0 cat) | sha256sum | cut -d' ' -f1)
-tidy_files=()
-tidy_keys=()
-for entry in "${sources[@]}"; do
-    file="${entry%%$'\t'*}"
-    key=$( (echo "$common_key"; echo "${entry#*$'\t'}"; cat "$file") | sha256sum | cut -d' ' -f1)
-    if [ ! -f "$tidy_cache/$key" ]; then
-        tidy_files+=("$file")
-        tidy_keys+=("$key")
-    fi
-done
-rm -rf "$build/tidy-runs"
-mkdir -p "$build/tidy-runs"
-
-# One queue of $jobs slots: the fuzz targets first, each on a core of its own,
-# then clang-tidy in shares of a few sources, which take the cores the fuzz
-# targets leave free and run beside none of them.
-echo "== fuzzing, ${seconds} s per target; clang-tidy (bugprone-*, cert-*) where a core is free"
+# One queue of $jobs slots, each fuzz target on a core of its own.
+echo "== fuzzing, ${seconds} s per target"
 mapfile -t targets <"$build/fuzz_targets.txt"
 jobs_queue=()
 for name in "${targets[@]}"; do
     [ -n "$name" ] && jobs_queue+=("run_target $name")
-done
-shares=0
-for ((i = 0; i < ${#tidy_files[@]}; i += 4)); do
-    printf '%s\n' "${tidy_files[@]:i:4}" >"$build/tidy-runs/$shares.list"
-    printf '%s\n' "${tidy_keys[@]:i:4}" >"$build/tidy-runs/$shares.keys"
-    jobs_queue+=("run_tidy_share $shares")
-    shares=$((shares + 1))
 done
 running=0
 for job in "${jobs_queue[@]}"; do
@@ -133,20 +87,8 @@ for name in "${targets[@]}"; do
     fi
 done
 
-tidy_failed=0
-for ((share = 0; share < shares; ++share)); do
-    if [ "$(cat "$build/tidy-runs/$share.rc")" -ne 0 ]; then
-        grep -E -A3 'warning:|error:' "$build/tidy-runs/$share.log" || cat "$build/tidy-runs/$share.log"
-        tidy_failed=1
-    else
-        (cd "$tidy_cache" && xargs touch <"$build/tidy-runs/$share.keys")
-    fi
-done
-if [ "$tidy_failed" -ne 0 ]; then
-    echo "clang-tidy: findings above"
+if [ "$tidy" -ne 0 ] && ! HALVIK_FUZZ_BUILD_DIR="$build" "$root/scripts/tidy.sh"; then
     failed=1
-else
-    echo "clang-tidy: ${#sources[@]} sources, ${#tidy_files[@]} checked, the others unchanged since they passed"
 fi
 [ "$failed" -eq 0 ] || exit 1
 echo "== native stage passed in $((SECONDS - stage_start)) s"
