@@ -17,7 +17,7 @@ constexpr char EXIT_CODES_HELP[] =
     "Exit codes: 0 success; 1 bus or device failure (a failed register or sample, an unexpected device id); "
     "2 usage or invalid input; 3 the port-I/O driver library inpoutx64.dll could not be bound; "
     "4 --verify read back a different value; 5 samples were lost (capture found the device's FIFO full); "
-    "6 selftest: an axis changed outside its limits.";
+    "6 selftest: an axis changed outside its limits; 7 capture --trigger: no event within the time-out.";
 
 std::string OneLine(std::string text)
 {

@@ -9,4 +9,5 @@ enum ExitCode {
     EXIT_VERIFY_MISMATCH = 4,
     EXIT_SAMPLES_LOST = 5, // capture found the FIFO full: samples were lost
     EXIT_SELF_TEST_FAILED = 6, // selftest: an axis changed outside its limits
+    EXIT_NO_EVENT = 7,         // capture --trigger: no event within the time-out
 };

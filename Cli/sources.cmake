@@ -19,6 +19,8 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CalibrateCommand.cpp
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
+    commands/CaptureTriggerOption.cpp
+    commands/CaptureTriggerOutput.cpp
     commands/GetCommand.cpp
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp
@@ -35,6 +37,7 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
     procedures/DecimalSeconds.cpp
+    procedures/FallAnalysis.cpp
     procedures/FifoCapture.cpp
     procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp
@@ -45,7 +48,8 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/RestMeasurement.cpp
     procedures/SelfTestLimits.cpp
     procedures/SensorFormat.cpp
-    procedures/StopSignal.cpp)
+    procedures/StopSignal.cpp
+    procedures/TriggerCapture.cpp)
 
 # The command table and the commands that only the whole program links: no Windows
 # header either, but no native binary needs them.

@@ -97,3 +97,12 @@ BusStep RegisterKeeper::Restore()
     }
     return first;
 }
+
+std::optional<uint8_t> RegisterKeeper::Current(uint8_t reg) const
+{
+    const auto found =
+        std::find_if(current_.begin(), current_.end(), [reg](const auto& entry) { return entry.first == reg; });
+    if (found == current_.end())
+        return std::nullopt;
+    return found->second;
+}
