@@ -76,6 +76,15 @@ std::string Quoted(std::string_view text)
     return "'" + std::string(text) + "'";
 }
 
+uint64_t ParseCountOf(std::string_view text, std::string_view counted)
+{
+    const auto value = ParseDecimal(text, MAX_COUNT);
+    if (!value || *value == 0)
+        throw UsageError("--count " + Quoted(text) + ": give a whole number of " + std::string(counted) +
+                         ", 1 or more");
+    return *value;
+}
+
 } // namespace
 
 uint8_t ParseRegisterArgument(std::string_view text, RegisterUse use)
@@ -128,10 +137,12 @@ uint32_t ParseIntervalArgument(std::string_view text)
 
 uint64_t ParseCountArgument(std::string_view text)
 {
-    const auto value = ParseDecimal(text, MAX_COUNT);
-    if (!value || *value == 0)
-        throw UsageError("--count " + Quoted(text) + ": give a whole number of samples, 1 or more");
-    return *value;
+    return ParseCountOf(text, "samples");
+}
+
+uint64_t ParseEventCountArgument(std::string_view text)
+{
+    return ParseCountOf(text, "events");
 }
 
 DecimalSeconds ParseDurationSeconds(std::string_view text)
@@ -164,7 +175,7 @@ EventList ParseTriggerArgument(std::string_view text)
                                  " is no event a capture can be triggered by: give single_tap, double_tap, "
                                  "activity, inactivity or free_fall, separated by commas");
         }
-        throw UsageError("--trigger " + Quoted(text) + ": " + error);
+        throw UsageError("--trigger " + error);
     }
     return *events;
 }

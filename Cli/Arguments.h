@@ -28,6 +28,8 @@ uint8_t ParseValueArgument(std::string_view text);
 // Decimal whole numbers and seconds for watch.
 uint32_t ParseIntervalArgument(std::string_view text);
 uint64_t ParseCountArgument(std::string_view text);
+// The same for a count of events.
+uint64_t ParseEventCountArgument(std::string_view text);
 double ParseDurationArgument(std::string_view text);
 // The same seconds, exact, for a count of samples.
 DecimalSeconds ParseDurationSeconds(std::string_view text);

@@ -3,6 +3,7 @@
 #include "CaptureCommand.h"
 #include "CalibrateCommand.h"
 #include "DumpCommand.h"
+#include "EventsCommand.h"
 #include "GetCommand.h"
 #include "InfoCommand.h"
 #include "InitCommand.h"
@@ -28,6 +29,7 @@ constexpr AddCommandFunction COMMANDS[] = {
     AddLoadCommand,
     AddWatchCommand,
     AddCaptureCommand,
+    AddEventsCommand,
     AddGetCommand,
     AddSetCommand,
     AddCalibrateCommand,

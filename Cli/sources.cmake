@@ -21,6 +21,8 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CaptureOutput.cpp
     commands/CaptureTriggerOption.cpp
     commands/CaptureTriggerOutput.cpp
+    commands/EventsCommand.cpp
+    commands/EventsOutput.cpp
     commands/GetCommand.cpp
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp
@@ -37,6 +39,8 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
     procedures/DecimalSeconds.cpp
+    procedures/EventList.cpp
+    procedures/EventNotes.cpp
     procedures/FallAnalysis.cpp
     procedures/FifoCapture.cpp
     procedures/FifoDrain.cpp

@@ -26,7 +26,7 @@ constexpr int MAX_FRACTION_DIGITS = 9;
 constexpr std::streamoff MAX_FILE_BYTES = 1 << 20;
 
 bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 std::string_view trim(std::string_view text) {

@@ -25,7 +25,10 @@
 // - the FIFO never holds more than 32 entries (FIFO_STATUS at most 33: one
 //   more in the output registers), gives up its oldest entry only when a read
 //   transaction ends (or is killed), and a block read of the data registers
-//   from a FIFO with entries does pop one then.
+//   from a FIFO with entries does pop one then;
+// - an event bit of INT_SOURCE becomes set only while INT_ENABLE enables it,
+//   and is cleared only by a read transaction that sends INT_SOURCE (one the
+//   fuzzer drove through it, or one started by raw port writes).
 // FuzzedDataProvider takes integers from the end of the input: a seed lists its
 // decisions from the last byte backwards.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -88,6 +91,12 @@ constexpr uint8_t AUX_CONTROL = 13;
 constexpr uint8_t E32B = 0x02;
 constexpr uint8_t REG_FIFO_CTL = 0x38;
 constexpr uint8_t REG_FIFO_STATUS = 0x39;
+constexpr uint8_t REG_INT_ENABLE = 0x2E;
+constexpr uint8_t REG_INT_MAP = 0x2F;
+constexpr uint8_t REG_INT_SOURCE = 0x30;
+constexpr uint8_t EVENT_BITS = 0x7C;
+constexpr uint8_t REG_ACT_TAP_STATUS = 0x2B;
+constexpr uint8_t ASLEEP = 0x08;  // single and double tap, activity, inactivity, free fall
 constexpr int64_t NS_PER_US = 1000;
 constexpr int64_t LONGEST_TRANSACTION_BITS = 48;  // a word-data read
 
@@ -188,7 +197,7 @@ struct Models {
 // One transaction driven as a driver would, from a host with its flags
 // cleared: load, start, then either its whole bus time or a kill part-way.
 // False when the host was busy and nothing was started.
-bool Run_Transaction(FuzzedDataProvider& input, Models& m)
+bool Run_Transaction(FuzzedDataProvider& input, Models& m, bool& sends_int_source)
 {
     const uint8_t slaves[] = {ACCELEROMETER, EEPROM, static_cast<uint8_t>(input.ConsumeIntegral<uint8_t>() >> 1)};
     const uint8_t slave = slaves[input.ConsumeIntegralInRange<int>(0, 2)];
@@ -199,6 +208,7 @@ bool Run_Transaction(FuzzedDataProvider& input, Models& m)
     const uint8_t data0 = input.ConsumeIntegral<uint8_t>();
     const uint8_t data1 = input.ConsumeIntegral<uint8_t>();
     const bool cut_short = input.ConsumeBool();
+    sends_int_source = reads && slave == ACCELEROMETER && (command == REG_INT_SOURCE || (word && command == REG_INT_MAP));
 
     m.host.write(STATUS, FLAGS);
     if (m.host.read(STATUS) & BUSY)
@@ -278,11 +288,12 @@ int64_t Oldest(const AccelerometerModel& device)
 // One I2C block read driven as the library drives it, each step given its bus
 // time: from the accelerometer (or a slave nobody answers), LAST_BYTE written
 // before the byte before the last is taken. False when the host was busy.
-bool Run_Block_Read(FuzzedDataProvider& input, Models& m)
+bool Run_Block_Read(FuzzedDataProvider& input, Models& m, bool& sends_int_source)
 {
     const bool nobody = input.ConsumeIntegralInRange<int>(0, 7) == 0;
     const uint8_t first = input.ConsumeBool() ? REG_DATAX0 : input.ConsumeIntegralInRange<uint8_t>(0, 63);
     const int length = input.ConsumeIntegralInRange<int>(1, 6);
+    sends_int_source = !nobody && first <= REG_INT_SOURCE && first + length > REG_INT_SOURCE;
     const bool buffer_on = input.ConsumeIntegralInRange<int>(0, 15) == 0;
 
     m.host.write(STATUS, FLAGS | BYTE_DONE);
@@ -301,7 +312,9 @@ bool Run_Block_Read(FuzzedDataProvider& input, Models& m)
     for (int i = 0; i < length; ++i)
         expected.push_back(first + i < 64 ? m.device.read(first + i, m.clock.now) : 0);
     const bool reads_data = first <= REG_DATAX0 + 5 && first + length > REG_DATAX0;
-    const bool fifo_mode = (m.device.read(REG_FIFO_CTL, m.clock.now) & 0xC0) != 0;
+    // Asleep, the data registers show the newest sample, not the FIFO's oldest.
+    const bool fifo_mode = (m.device.read(REG_FIFO_CTL, m.clock.now) & 0xC0) != 0 &&
+                           (m.device.read(REG_ACT_TAP_STATUS, m.clock.now) & ASLEEP) == 0;
     const halvik::sim::BlockReadTiming timing = halvik::sim::block_read_timing(m.settings);
     const int64_t start = m.clock.now;
     // The entry the read latches at its start, if any, is the one it pops at its end.
@@ -395,7 +408,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         device.write(REG_BW_RATE, input.ConsumeIntegral<uint8_t>(), clock.now);
         device.write(REG_DATA_FORMAT, input.ConsumeIntegral<uint8_t>(), clock.now);
         device.write(REG_FIFO_CTL, input.ConsumeIntegral<uint8_t>(), clock.now);
-        device.write(REG_POWER_CTL, MEASURE, clock.now);
+        // Detection set up as the input chooses, with taps to detect.
+        for (uint8_t reg = 0x1D; reg <= 0x2A; ++reg) {
+            if (reg < 0x1E || reg > 0x20)
+                device.write(reg, input.ConsumeIntegral<uint8_t>(), clock.now);
+        }
+        device.write(REG_INT_ENABLE, input.ConsumeIntegral<uint8_t>(), clock.now);
+        device.write(REG_INT_MAP, input.ConsumeIntegral<uint8_t>(), clock.now);
+        settings.moving = input.ConsumeBool();
+        settings.motion_items.count = input.ConsumeIntegralInRange<int>(0, 2);
+        for (int i = 0; i < settings.motion_items.count; ++i)
+            settings.motion_items.items[static_cast<size_t>(i)] = {
+                static_cast<halvik::sim::MotionItemKind>(input.ConsumeIntegralInRange<int>(0, 2)),
+                input.ConsumeIntegralInRange<uint8_t>(0, 2), input.ConsumeIntegralInRange<int64_t>(0, 100000000),
+                input.ConsumeIntegralInRange<int>(1, 500) / 100.0};
+        device.write(REG_POWER_CTL, input.ConsumeIntegral<uint8_t>() | MEASURE, clock.now);
     }
 
     Models models{clock, settings, host, device, eeprom};
@@ -410,6 +437,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t ended_before = host.state().ended_transactions;
         const uint8_t flags_before = host.read(STATUS);
         const int fifo_before = device.state().fifo.size();
+        const uint8_t events_before = device.read(REG_INT_SOURCE, clock.now) & EVENT_BITS;
+        const bool triggered_before = (device.read(REG_FIFO_STATUS, clock.now) & 0x80) != 0;
+        const uint8_t enabled_before = device.read(REG_INT_ENABLE, clock.now);
+        const bool raw_running_before = host.state().running.has_value();
+        bool sends_int_source = false;
+        bool raw_start = false;  // a control write may start a transaction that ends at once
         bool killed = false;
         switch (input.ConsumeIntegralInRange<int>(0, 8)) {
         case 0: {  // a port write; control writes are checked
@@ -422,6 +455,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             killed = (value & KILL) != 0;
+            raw_start = true;
             const Snapshot before = Take(host, device, eeprom, clock.now);
             const bool refused_start = (value & START) != 0 && (value & KILL) == 0 &&
                                        (before.ports[STATUS] & (BUSY | DEVICE_ERROR)) != 0;
@@ -467,12 +501,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 5:
             last_clear = clock.now;  // the transaction starts by clearing the flags
             killed = true;           // it may kill what it started
-            if (Run_Transaction(input, models))
+            if (Run_Transaction(input, models, sends_int_source))
                 last_start.reset();  // it ended what it started
             break;
         case 8:
             last_clear = clock.now;
-            if (Run_Block_Read(input, models)) {
+            if (Run_Block_Read(input, models, sends_int_source)) {
                 last_start = clock.now;  // under never_finish or stuck busy it may still run
                 last_start_block = true;
             }
@@ -492,8 +526,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               "the FIFO holds more than 32 entries");
         const bool ended = host.state().ended_transactions != ended_before ||
                            (killed && (flags_before & FAILED) == 0 && (host.read(STATUS) & FAILED) != 0);
-        Check(device.state().fifo.size() >= fifo_before || ended || killed,
+        // Trigger mode lets go of all but the newest entries at its trigger.
+        const bool triggered_now = !triggered_before && (device.read(REG_FIFO_STATUS, clock.now) & 0x80) != 0;
+        Check(device.state().fifo.size() >= fifo_before || ended || killed || triggered_now,
               "the FIFO gave up an entry with no transaction ending");
+        const uint8_t events_after = device.read(REG_INT_SOURCE, clock.now) & EVENT_BITS;
+        const uint8_t enabled_after = device.read(REG_INT_ENABLE, clock.now);
+        Check((events_after & ~events_before & ~(enabled_before | enabled_after)) == 0,
+              "an event latched that INT_ENABLE did not enable");
+        const bool raw_may_read = raw_running_before || host.state().running.has_value() || raw_start;
+        Check((events_before & ~events_after) == 0 || sends_int_source || raw_may_read,
+              "an event bit cleared with no read of INT_SOURCE");
     }
     return 0;
 }

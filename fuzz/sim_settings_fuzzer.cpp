@@ -1,10 +1,13 @@
-// The stand-in's settings text. Whether a text is accepted, and every value an
-// accepted one carries, is checked against a reader of the documented grammar
-// written here, which bounds each number before it can overflow. A refused text must leave
+// The stand-in's settings text, and the motion file motion= names. Whether a
+// text or a file is accepted, and every value an accepted one carries, is
+// checked against a reader of the documented grammar written here, which
+// bounds each number before it can overflow. The input's bytes after its
+// first NUL are the motion file, written where "motion=@MOTION" names it. A refused text must leave
 // the stand-in exactly as it was, and an accepted one must act as its items
 // given one call at a time: both are compared by what the stand-in does
 // under the same probe on the same clock.
 #include "fuzz_check.h"
+#include "motion_script.h"
 #include "port_io_simulator.h"
 #include "sim_settings.h"
 
@@ -14,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +29,9 @@
 namespace {
 
 using halvik::sim::Clock;
+using halvik::sim::MotionItem;
+using halvik::sim::MotionItemKind;
+using halvik::sim::MotionTable;
 using halvik::sim::LogSink;
 using halvik::sim::PortIoSimulator;
 using halvik::sim::SettingsChange;
@@ -115,6 +123,110 @@ std::optional<int16_t> Sample(std::string_view text)
     return static_cast<int16_t>(*value);
 }
 
+// [-]D[.F]: 1 to 9 whole digits, 1 to 9 fraction digits, as billionths.
+std::optional<int64_t> Billionths(std::string_view text, bool sign)
+{
+    text = Trimmed(text);
+    const bool negative = sign && !text.empty() && text[0] == '-';
+    if (negative)
+        text.remove_prefix(1);
+    const size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 9 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(whole) || (dot != std::string_view::npos && !digits(fraction)))
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char c : whole)
+        value = value * 10 + (c - '0');
+    int64_t part = 0;
+    for (size_t i = 0; i < 9; ++i)
+        part = part * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    value = value * 1000000000 + part;
+    return negative ? -value : value;
+}
+
+// drop=H@T, tap=AXIS@T, double_tap=AXIS@T.
+std::optional<MotionItem> Motion_Item(std::string_view name, std::string_view value)
+{
+    const size_t at = value.find('@');
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int64_t> when = Billionths(value.substr(at + 1), false);
+    if (!when || *when > 86400LL * 1000000000LL)
+        return std::nullopt;
+    const std::string_view what = Trimmed(value.substr(0, at));
+    if (name == "drop") {
+        const std::optional<int64_t> height = Billionths(what, true);
+        if (!height || *height < 10000000 || *height > 5000000000LL)
+            return std::nullopt;
+        return MotionItem{MotionItemKind::Drop, 0, *when, static_cast<double>(*height) / 1e9};
+    }
+    if (what.size() != 1 || what[0] < 'x' || what[0] > 'z')
+        return std::nullopt;
+    return MotionItem{name == "tap" ? MotionItemKind::Tap : MotionItemKind::DoubleTap,
+                      static_cast<uint8_t>(what[0] - 'x'), *when, 0.0};
+}
+
+bool Is_Motion_Item_Name(std::string_view name)
+{
+    return name == "drop" || name == "tap" || name == "double_tap";
+}
+
+// The motion file: the header, then 1 to 4096 rows of four numbers, t_ms from
+// 0 and rising, |values| up to 10^6 and t_ms up to a day; blank lines skipped.
+std::optional<std::vector<std::array<double, 4>>> Motion_Rows(std::string_view text)
+{
+    std::vector<std::array<double, 4>> rows;
+    bool header = false;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = Trimmed(text.substr(begin, end - begin));
+        begin = end + 1;
+        if (line.empty())
+            continue;
+        if (!header) {
+            if (line != "t_ms,x_mg,y_mg,z_mg")
+                return std::nullopt;
+            header = true;
+            continue;
+        }
+        std::array<double, 4> row{};
+        std::string_view rest = line;
+        for (size_t field = 0; field < 4; ++field) {
+            const size_t comma = rest.find(',');
+            if ((field == 3) != (comma == std::string_view::npos))
+                return std::nullopt;
+            const std::optional<int64_t> value = Billionths(rest.substr(0, comma), true);
+            if (!value || *value < -1000000LL * 1000000000LL || *value > 1000000LL * 1000000000LL)
+                return std::nullopt;
+            row[field] = static_cast<double>(*value) / 1e9;
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+        if (rows.size() == 4096 || row[0] > 86400000.0 || (rows.empty() ? row[0] != 0.0 : row[0] <= rows.back()[0]))
+            return std::nullopt;
+        rows.push_back(row);
+    }
+    if (rows.empty())
+        return std::nullopt;
+    return rows;
+}
+
+// Where the fuzzer writes the motion file, and what names it in a text.
+const std::string& Motion_File()
+{
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / "halvik_sim_settings_fuzzer_motion.csv").string();
+    return path;
+}
+constexpr std::string_view MOTION_NAME = "@MOTION";
+
 bool Is_Sample(std::string_view text)
 {
     return Sample(text).has_value();
@@ -149,9 +261,9 @@ std::vector<Item> Items(std::string_view text)
 
 bool Item_Well_Formed(const Item& item)
 {
-    static constexpr std::array<std::string_view, 9> FLAGS = {"driver_closed", "stuck_busy", "never_finish",
-                                                              "no_done",       "no_device",  "bus_error",
-                                                              "sequence",      "no_noise",   "moving"};
+    static constexpr std::array<std::string_view, 10> FLAGS = {
+        "driver_closed", "stuck_busy", "never_finish", "no_done", "no_device",
+        "bus_error",     "sequence",   "no_noise",     "moving",  "refuse_writes_after_bypass"};
     for (const std::string_view flag : FLAGS)
         if (item.name == flag)
             return !item.value;
@@ -210,19 +322,36 @@ bool Item_Well_Formed(const Item& item)
         const std::optional<uint64_t> count = Number(value, 0xFFFFFFFFu);
         return count && *count != 0;
     }
-    if (item.name == "log")
+    if (item.name == "log" || item.name == "motion")
         return !value.empty();
+    if (Is_Motion_Item_Name(item.name))
+        return Motion_Item(item.name, value).has_value();
     return false;
 }
 
-bool Expected_Accepted(const std::vector<Item>& items)
+// Whether the text parses: every item well formed, at most 64 motion items.
+bool Expected_Parsed(const std::vector<Item>& items)
 {
-    std::optional<std::string_view> log;
+    size_t motion_items = 0;
     for (const Item& item : items) {
         if (!Item_Well_Formed(item))
             return false;
+        motion_items += Is_Motion_Item_Name(item.name) ? 1 : 0;
+    }
+    return motion_items <= 64;
+}
+
+// The stand-in reads every motion file named; the fuzzer's is the only one there.
+bool Expected_Accepted(const std::vector<Item>& items, bool motion_file_valid)
+{
+    if (!Expected_Parsed(items))
+        return false;
+    std::optional<std::string_view> log;
+    for (const Item& item : items) {
         if (item.name == "log")
             log = item.value;
+        if (item.name == "motion" && (*item.value != Motion_File() || !motion_file_valid))
+            return false;
     }
     // Only the last log named is opened.
     return !log || (*log)[0] != '!';
@@ -238,7 +367,7 @@ std::pair<std::string_view, std::string_view> Split(std::string_view text, char 
     return {text.substr(0, at), at == std::string_view::npos ? std::string_view() : text.substr(at + 1)};
 }
 
-constexpr std::array<std::pair<std::string_view, bool SimSettings::*>, 9> FLAG_MEMBERS = {{
+constexpr std::array<std::pair<std::string_view, bool SimSettings::*>, 10> FLAG_MEMBERS = {{
     {"driver_closed", &SimSettings::driver_closed},
     {"stuck_busy", &SimSettings::stuck_busy},
     {"never_finish", &SimSettings::never_finish},
@@ -248,6 +377,7 @@ constexpr std::array<std::pair<std::string_view, bool SimSettings::*>, 9> FLAG_M
     {"sequence", &SimSettings::sequence},
     {"no_noise", &SimSettings::no_noise},
     {"moving", &SimSettings::moving},
+    {"refuse_writes_after_bypass", &SimSettings::refuse_writes_after_bypass},
 }};
 
 // Three signed samples, "x,y,z".
@@ -269,6 +399,8 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
     std::optional<std::string_view> log, bus;
     std::optional<std::pair<uint64_t, uint64_t>> chaos, bus_held;
     std::optional<uint64_t> hang_in_access;
+    std::optional<std::string_view> motion;
+    std::vector<MotionItem> motion_items;
     for (const Item& item : items) {
         const std::string_view value = item.value.value_or("");
         for (const auto& [name, member] : FLAG_MEMBERS) {
@@ -298,6 +430,10 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
             hang_in_access = Number(value, 0xFFFFFFFFu);
         else if (item.name == "bus")
             bus = value;
+        else if (item.name == "motion")
+            motion = value;
+        else if (Is_Motion_Item_Name(item.name))
+            motion_items.push_back(*Motion_Item(item.name, value));
         else if (item.name == "chaos") {
             const size_t comma = value.find(',');
             chaos = {*Number(value.substr(0, comma), UINT64_MAX),
@@ -334,6 +470,32 @@ void Check_Parsed_Values(const std::vector<Item>& items, const SettingsChange& p
     Check(parsed.hang_in_access.has_value() == hang_in_access.has_value() &&
               (!hang_in_access || *parsed.hang_in_access == *hang_in_access),
           "hang_in_access parsed other than given");
+    Check(parsed.motion_path.has_value() == motion.has_value() && (!motion || *parsed.motion_path == *motion),
+          "motion path parsed other than given");
+    Check(parsed.motion_items.size() == motion_items.size(), "motion items parsed other than given");
+    for (size_t i = 0; i < motion_items.size() && i < parsed.motion_items.size(); ++i) {
+        const MotionItem& a = parsed.motion_items[i];
+        const MotionItem& b = motion_items[i];
+        Check(a.kind == b.kind && a.axis == b.axis && a.at_ns == b.at_ns && a.height_m == b.height_m,
+              "a motion item parsed other than given");
+    }
+}
+
+void Check_Motion_File(std::string_view text)
+{
+    const std::unique_ptr<MotionTable> table = halvik::sim::parse_motion_csv(text);
+    const auto rows = Motion_Rows(text);
+    Check((table != nullptr) == rows.has_value(), "a motion file parsed other than by the grammar");
+    if (!table || !rows)
+        return;
+    Check(table->count == static_cast<int>(rows->size()), "a motion file's rows counted other than given");
+    for (size_t i = 0; i < rows->size(); ++i) {
+        const halvik::sim::MotionRow& row = table->rows[i];
+        const std::array<double, 4>& expected = (*rows)[i];
+        Check(row.t_ms == expected[0] && row.mg[0] == static_cast<float>(expected[1]) &&
+                  row.mg[1] == static_cast<float>(expected[2]) && row.mg[2] == static_cast<float>(expected[3]),
+              "a motion file's row parsed other than given");
+    }
 }
 
 // ---- What the stand-in does, as far as a driver can see it.
@@ -402,7 +564,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string_view start = STARTING_POINTS[data[0] % STARTING_POINTS.size()];
-    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const size_t nul = input.find('\0');
+    const std::string_view csv = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
+    const std::string_view text_as_given = input.substr(0, nul);
+    Check_Motion_File(csv);
+    std::ofstream(Motion_File(), std::ios::binary | std::ios::trunc).write(csv.data(), static_cast<std::streamsize>(csv.size()));
+    const bool motion_file_valid = Motion_Rows(csv).has_value();
+    // The file's place stands in for the name the text gives it.
+    std::string text_with_file(text_as_given);
+    for (size_t at = text_with_file.find(MOTION_NAME); at != std::string::npos;
+         at = text_with_file.find(MOTION_NAME, at + 1))
+        text_with_file.replace(at, MOTION_NAME.size(), Motion_File());
+    const std::string_view text = text_with_file;
 
     // The simulator under test is gone before the reference starts: a shared
     // bus ends with its last member, so the reference starts its own.
@@ -410,8 +584,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Observed seen;
     const std::vector<Item> items = Items(text);
     const std::optional<SettingsChange> parsed = halvik::sim::parse_settings(text);
-    const bool well_formed = std::all_of(items.begin(), items.end(), Item_Well_Formed);
-    Check(parsed.has_value() == well_formed, "parsed other than by the grammar");
+    Check(parsed.has_value() == Expected_Parsed(items), "parsed other than by the grammar");
     if (parsed)
         Check_Parsed_Values(items, *parsed);
     {
@@ -419,7 +592,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PortIoSimulator sim(clock, Open_Log);
         Check(sim.configure(start), "a starting point refused");
         accepted = sim.configure(text);
-        Check(accepted == Expected_Accepted(items), "accepted other than by the grammar");
+        Check(accepted == Expected_Accepted(items, motion_file_valid), "accepted other than by the grammar");
         seen = Probe(sim, clock);
     }
 

@@ -4,6 +4,7 @@
 #include "BoundSession.h"
 #include "CaptureRate.h"
 #include "CaptureTriggerOutput.h"
+#include "EventNotes.h"
 #include "FallAnalysis.h"
 #include "Labels.h"
 #include "RegisterFields.h"
@@ -37,8 +38,6 @@ struct TriggerArguments
 
 namespace {
 
-constexpr SensorEvent ALL_EVENTS[] = {SensorEvent::SingleTap, SensorEvent::DoubleTap, SensorEvent::Activity,
-                                      SensorEvent::Inactivity, SensorEvent::FreeFall};
 constexpr double MS_PER_S = 1000.0;
 constexpr double MG_PER_G = 1000.0;
 
@@ -85,6 +84,16 @@ struct FallSettings
     double timeMs = 0;
 };
 
+uint8_t WithMeasuring(uint8_t powerCtl)
+{
+    uint8_t value = powerCtl;
+    for (const auto& [field, text] : {std::pair{"measure", "on"}, std::pair{"sleep", "off"}, std::pair{"auto_sleep", "off"}}) {
+        const FieldInfo& info = *FindField(field);
+        value = EncodeField(info, value, *ParseFieldValue(info, text).code);
+    }
+    return value;
+}
+
 // A scaled field's value in its unit (g, ms).
 double ScaledValue(const char* field, uint8_t value)
 {
@@ -108,9 +117,7 @@ EventReport Report(const TriggeredEvent& event, const TriggerCaptureOptions& opt
 {
     EventReport report;
     report.number = event.notice.number;
-    for (const SensorEvent kind : ALL_EVENTS) {
-        if ((event.notice.intSource & options.events.mask & EventBit(kind)) == 0)
-            continue;
+    for (const SensorEvent kind : EventsInSource(options.events, event.notice.intSource)) {
         report.kinds.emplace_back(EventName(kind));
         report.axes.push_back(EventAxes(kind, event.notice.actTapStatus));
     }
@@ -289,6 +296,18 @@ ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const Trigger
     if (!ReadSetting(bus, console, REG_DATA_FORMAT, dataFormat, code))
         return code;
     const DataFormat format = DecodeDataFormat(dataFormat);
+    RegisterValues registers{};
+    const EventNoteRead read = ReadEventNoteRegisters(bus, options.events, registers);
+    if (read.result != GS_OK) {
+        console.Message("reading " + RegisterLabel(read.reg) + " failed: " + DescribeResult(read.result) +
+                        "; nothing was changed");
+        return ExitCodeForResult(read.result);
+    }
+    // Judged at the settings the capture is about to make: its rate, measuring, awake.
+    registers[REG_BW_RATE] = options.rateCode;
+    registers[REG_POWER_CTL] = WithMeasuring(registers[REG_POWER_CTL]);
+    for (const std::string& note : EventNotes(options.events, registers))
+        console.Message(note);
     const bool fallChosen = (options.events.mask & EventBit(SensorEvent::FreeFall)) != 0;
     std::optional<FallSettings> fall;
     if (fallChosen) {

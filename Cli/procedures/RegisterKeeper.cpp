@@ -98,11 +98,11 @@ BusStep RegisterKeeper::Restore()
     return first;
 }
 
-std::optional<uint8_t> RegisterKeeper::Current(uint8_t reg) const
+std::optional<uint8_t> RegisterKeeper::Found(uint8_t reg) const
 {
-    const auto found =
-        std::find_if(current_.begin(), current_.end(), [reg](const auto& entry) { return entry.first == reg; });
-    if (found == current_.end())
-        return std::nullopt;
-    return found->second;
+    for (const auto& [remembered, value] : found_) {
+        if (remembered == reg)
+            return value;
+    }
+    return std::nullopt;
 }

@@ -42,8 +42,8 @@ public:
     BusStep Apply(const std::vector<FieldSetting>& settings);
     // Writes each register written since back as found, all of them even after a failure; the first failure.
     BusStep Restore();
-    // The register's value as remembered or last written; nothing when not remembered.
-    std::optional<uint8_t> Current(uint8_t reg) const;
+    // A register's value as Remember read it; nothing for one not remembered.
+    std::optional<uint8_t> Found(uint8_t reg) const;
 
 private:
     SensorBus& bus_;

@@ -115,7 +115,7 @@ bool TriggerRun::Arm(bool disableFirst)
     const double armedAtMs = clock_.NowMs();
     if (plan_.timeoutMs)
         deadlineMs_ = armedAtMs + *plan_.timeoutMs;
-    const uint8_t enabled = keeper_.Current(REG_INT_ENABLE).value_or(0);
+    const uint8_t enabled = keeper_.Found(REG_INT_ENABLE).value_or(0);
     if (disableFirst &&
         Failed(ApplyInterrupts(keeper_, "int_enable", static_cast<uint8_t>(enabled & ~plan_.events)), "arming"))
         return false;
@@ -261,7 +261,7 @@ void TriggerRun::Drain(const StatusReading& notice)
 
 TriggerTally TriggerRun::Run()
 {
-    const uint8_t found = keeper_.Current(REG_INT_ENABLE).value_or(0);
+    const uint8_t found = keeper_.Found(REG_INT_ENABLE).value_or(0);
     bool disableFirst = (found & plan_.events) != 0;
     while (tally_.events < plan_.eventCount) {
         if (!Arm(disableFirst))
@@ -320,7 +320,7 @@ BusStep RestoreAfterTrigger(RegisterKeeper& keeper)
 {
     // Bypass first: the FIFO stops taking samples before the rate and the routing change back.
     BusStep bypass{GS_OK};
-    if (keeper.Current(REG_FIFO_CTL))
+    if (keeper.Found(REG_FIFO_CTL))
         bypass = keeper.Apply({{"fifo_mode", "bypass"}, {"fifo_trigger_int", "int1"}, {"fifo_samples", "0"}});
     const BusStep restored = keeper.Restore();
     return bypass.Failed() ? bypass : restored;

@@ -1,7 +1,7 @@
 /*
  * inpoutx64.dll stand-in: our simulator of the port-I/O driver library, for the
  * demo and the tests only. Besides the driver library's three entry points
- * (IsInpOutDriverOpen, Out32, Inp32) it exports the six Sim_ functions below,
+ * (IsInpOutDriverOpen, Out32, Inp32) it exports the seven Sim_ functions below,
  * which a test in the same process resolves by name (or links through the
  * import library). Usable from C and C++. Single-threaded by contract.
  *
@@ -40,19 +40,52 @@
  * with BW_RATE's low 4 bits as the code. Until the first, the data registers
  * read 0. The count goes on across a change of rate, whose first period starts
  * with the write; it starts again from 0 with the next start of measuring.
- * Samples are made in g, as the device feels them (the tilting gravity, or
- * rest=, with noise and jolts as set below), plus OFSX, OFSY and OFSZ (signed,
- * 15.625 mg a step: four counts in full resolution) and, while DATA_FORMAT's
- * self-test bit (7) is set, the self-test deflection (self_test=); a change
- * of those acts on the samples made after it. The data registers give samples
- * at DATA_FORMAT's resolution, range and justification as they are when read.
+ * Device time is counted from the start of measuring.
+ * Samples are made in g, as the device feels them (the tilting gravity, rest=
+ * or motion=, with the shorthand items, noise and jolts as set below), plus
+ * OFSX, OFSY and OFSZ (signed, 15.625 mg a step: four counts in full
+ * resolution) and, while DATA_FORMAT's self-test bit (7) is set, the
+ * self-test deflection (self_test=). A write of OFSX..OFSZ or of DATA_FORMAT
+ * at time w reaches the samples made at or after w + one output period (the
+ * period at the write, the wakeup rate's while asleep): the sample in the
+ * making keeps the old setting, as do the entries already in the FIFO; of
+ * more than four writes of one of them within a period, the earliest may
+ * never reach a sample. A pinned value (register=) acts at once. The data
+ * registers give samples at DATA_FORMAT's resolution, range and justification
+ * as they are when read (the range acts at once).
+ *
+ * Sleep: while POWER_CTL's sleep bit (2) is set, or after auto-sleep (below),
+ * the device is asleep: it makes samples at the wakeup rate (POWER_CTL bits
+ * 1..0: 8, 4, 2, 1 Hz) into the data registers only, which show the newest of
+ * them in every FIFO mode, and a read of them takes nothing from the FIFO.
+ * The FIFO takes none (entries from before stay, and data_ready shows them as
+ * ever), a sleeping sample never sets data_ready, ACT_TAP_STATUS bit 3 reads
+ * 1, and only activity is detected. With link (5) and auto_sleep (4) both
+ * set, a detected inactivity puts the device asleep and a detected activity
+ * wakes it, from the deciding sample on, whether INT_ENABLE enables them or
+ * not; activity does not clear the sleep bit, and clearing link or
+ * auto_sleep wakes a device auto-sleep put asleep. Entering or leaving sleep
+ * is a change of rate. Not modelled: link's alternation between activity and
+ * inactivity detection; awake, every detection runs at once.
  *
  * FIFO_CTL bits 7..6 choose the FIFO's mode: bypass (0): the data registers
  * show the latest sample; FIFO (1): the FIFO (32 entries) collects samples
- * until it is full and drops new ones while it is; stream (2) and trigger (3):
- * it keeps the newest 32, pushing out the oldest. In FIFO and stream mode the data registers show the oldest entry, and keep the last one
+ * until it is full and drops new ones while it is; stream (2): it keeps the
+ * newest 32, pushing out the oldest. In FIFO and stream mode the data registers show the oldest entry, and keep the last one
  * when the FIFO is empty. Writing FIFO_CTL with bypass empties the FIFO.
- * FIFO_STATUS bits 5..0 hold the number of entries. A read transaction of the
+ * FIFO_STATUS bits 5..0 hold the number of entries.
+ * Trigger mode (3) collects as stream until its trigger: the moment the
+ * trigger pin (FIFO_CTL bit 5: clear INT1, set INT2) goes from low to high,
+ * judged as each sample is made. The pin is high while any INT_SOURCE bit is
+ * set that INT_ENABLE enables and INT_MAP routes to it (a clear bit: INT1);
+ * so data_ready, watermark and overrun count too, a latched event that
+ * already holds the pin leaves no edge, and enabling an interrupt that is
+ * already set is no edge. At the trigger, after the sample that caused it
+ * has gone into the FIFO, the FIFO keeps its newest n entries (n = FIFO_CTL
+ * bits 4..0; those it lets go are not counted as lost) and from then on works
+ * as FIFO mode, its drops counted by Sim_Fifo_Dropped and setting overrun.
+ * FIFO_STATUS bit 7 is set from the trigger until FIFO_CTL is next written;
+ * each write of FIFO_CTL with trigger mode arms one trigger. A read transaction of the
  * accelerometer, of any protocol, takes its data registers from the sample
  * shown when it starts, and when it ends, having sent any of registers 50 to
  * 55, it pops the oldest entry (in bypass the sample counts as read); when a
@@ -61,7 +94,57 @@
  * INT_SOURCE holds data_ready (bit 7: in bypass a sample not yet read, else
  * entries in the FIFO), watermark (bit 1: entries at least FIFO_CTL bits 4..0)
  * and overrun (bit 0: a sample lost from the FIFO, or in bypass a sample
- * replaced unread; cleared by the next read of the data registers).
+ * replaced unread; cleared by the next read of the data registers), and the
+ * five events the device detects: single_tap (6), double_tap (5), activity
+ * (4), inactivity (3) and free_fall (2).
+ *
+ * Detection is judged on every sample made (asleep: activity only), on the
+ * acceleration as made (felt, plus offsets and self-test), in mg, before the
+ * data format clamps it; under sequence or axes= too, which change only what
+ * the data registers show. Thresholds are 62.5 mg a step; DUR 0.625 ms,
+ * Latent and Window 1.25 ms, TIME_FF 5 ms, TIME_INACT 1 s a step; times are
+ * those the samples were made at, compared exactly in whole nanoseconds. The
+ * settings are the device's own registers (a pinned value does not reach
+ * detection). An axis bit names X (bit 2 of its field), Y (1) and Z (0).
+ *   free_fall   all three axes |a| < THRESH_FF on consecutive samples
+ *               spanning at least TIME_FF from the run's first sample to the
+ *               current one; once per run, even when not enabled (then the
+ *               run is gone); a new run starts after any axis reaches the
+ *               threshold. THRESH_FF or TIME_FF 0: never.
+ *   activity    any axis enabled in ACT_INACT_CTL bits 6..4 with |a| >
+ *               THRESH_ACT (dc, bit 7 clear), or |a - ref| > THRESH_ACT (ac),
+ *               ref being the first sample made after activity was last
+ *               enabled in INT_ENABLE (or measuring started) and then each
+ *               sample that detected activity; that first sample only takes
+ *               the reference in ac. On every sample that meets it.
+ *               THRESH_ACT 0 or no axis: never.
+ *   inactivity  every axis enabled in bits 2..0 with |a| < THRESH_INACT (dc,
+ *               bit 3 clear), or |a - ref| < THRESH_INACT (ac; ref as for
+ *               activity, taken again by each sample that breaks the quiet),
+ *               without a break for TIME_INACT (0: at once); once per quiet
+ *               run. No axis, or THRESH_INACT 0: never.
+ *   single_tap  a pulse: from the first sample with an axis enabled in
+ *               TAP_AXES bits 2..0 above THRESH_TAP to the first with every
+ *               enabled axis at or below it, no later than DUR after its
+ *               first sample: detected at that sample back below. A longer
+ *               pulse is no tap. DUR, THRESH_TAP or TAP_AXES' axes 0: none.
+ *   double_tap  with Latent and Window both non-zero: after a tap that
+ *               ended at t0, a tap whose pulse begins after t0 + Latent and
+ *               no later than t0 + Latent + Window is detected as double_tap
+ *               (not single_tap) at its end. A tap that begins during the
+ *               latency, or after the window, is a single tap and a new
+ *               first tap. With TAP_AXES bit 3 (suppress), any pulse that
+ *               begins during the latency ends the wait for a second tap;
+ *               without it, a pulse too long for a tap leaves it waiting.
+ * An event sets its INT_SOURCE bit (latches) only when INT_ENABLE enables it
+ * at that moment. The five event bits are cleared once INT_SOURCE (48) has
+ * been sent by a read transaction of any protocol (a word read from 47, a
+ * block read through 48), whether that transaction then ends well or not; a
+ * read refused at its address phase sends nothing. ACT_TAP_STATUS: bits 6..4
+ * are the axes over the threshold in the sample that latched activity, bits
+ * 2..0 the axes that went above the threshold during the pulse of the last
+ * latched tap (single or double), bit 3 asleep; reads do not clear it; the
+ * next latched activity or tap overwrites its own bits.
  *
  * One bus for several processes: after bus=NAME the host controller, both
  * devices and the settings live in a named shared memory section, and every
@@ -71,8 +154,11 @@
  * interleave mix, as on the hardware. The first process on a new bus starts it
  * at power-on; a later one takes it as it stands. Settings given by any process
  * afterwards, and Sim_Reset, act on the whole bus; the port log stays each
- * process's own. A process that dies inside a port access does not hang the
- * bus. Without bus=, each process has a private bus.
+ * process's own; on a shared bus its port lines end with the access's number
+ * in the bus-wide count of port accesses, " #N" (from 1), so the logs of two
+ * processes show how their transactions interleaved. A process that dies
+ * inside a port access does not hang the bus. Without bus=, each process has
+ * a private bus.
  *
  * Settings text: items separated by ';', each "name" or "name=value", blanks
  * around items ignored, numbers decimal or 0x-hex. From outside the process the
@@ -114,6 +200,28 @@
  *                      it feels X, Y and Z mg (signed), with a little noise
  *                      (within +/-2 counts at 256 per g, a standard deviation
  *                      of about 5.5 mg).
+ *   motion=PATH        the device feels what the CSV file PATH says, in place
+ *                      of rest= and the tilting gravity: the header
+ *                      "t_ms,x_mg,y_mg,z_mg", then 1 to 4096 rows of four
+ *                      decimal numbers ([-]digits[.digits], |mg| up to 10^6),
+ *                      t_ms rising from 0 (device time); linear between rows,
+ *                      the last row held. Blank lines and CR line ends are
+ *                      allowed. Noise as with rest=. Refused when the file
+ *                      is missing, malformed or longer.
+ *   drop=H@T           T seconds after measuring starts (decimal, up to 9
+ *                      fraction digits) the device falls freely from H metres
+ *                      (0.01 to 5): every axis feels 0 mg (plus noise) for
+ *                      sqrt(2H / 9.80665) s, then for 20 ms the axis with the
+ *                      largest base reading at T, in that reading's direction,
+ *                      feels 1 g + v / (g x 20 ms) with v = sqrt(2gH) (the
+ *                      data format clips it), the others their base values.
+ *   tap=AXIS@T         +5000 mg on axis x, y or z during [T, T + 10 ms).
+ *   double_tap=AXIS@T  two such taps, the second from T + 150 ms.
+ *                      The three are repeatable, at most 64 in all (a text
+ *                      that would pass that is refused whole); each acts on
+ *                      top of the base motion (rest=, motion= or the tilting
+ *                      gravity), in the order given; a drop's fall replaces
+ *                      what the items before it added. Sim_Reset drops them.
  *   no_noise           no noise on any sample: with rest=, exactly at rest.
  *   moving             the device is shaken: every sample of each axis gets a
  *                      jolt within +/-250 mg, spread evenly (a standard
@@ -146,8 +254,17 @@
  *                      Periods are counted on the performance counter, so every
  *                      process can tell which one holds; the rest of the current
  *                      period and the next stay healthy.
+ *   refuse_writes_after_bypass
+ *                      a fault keyed to what the device is told, not to a
+ *                      count of transactions: once FIFO_CTL has been written
+ *                      with bypass while it was in stream mode (that write
+ *                      lands), every later byte-data or word-data write to
+ *                      the accelerometer ends with device error at its
+ *                      address phase and changes nothing; reads and the
+ *                      EEPROM are untouched. Until Sim_Reset.
  *   log=PATH           append one line per port access to the file PATH:
- *                      "W E004 3B", "R E000 02", "OPEN 1"/"OPEN 0" per
+ *                      "W E004 3B", "R E000 02" (on a shared bus with
+ *                      " #N" after it), "OPEN 1"/"OPEN 0" per
  *                      IsInpOutDriverOpen, "LOAD", "UNLOAD" (FreeLibrary) and
  *                      "EXIT" (process end while loaded). Each line is flushed.
  *   hang_in_access=N   for tests that kill a process inside a port access: this

@@ -72,6 +72,7 @@ public:
             peek = resolve<Sim_Peek_Register_Fn>(module_, "Sim_Peek_Register");
             bus_time_us = resolve<Sim_Bus_Time_Us_Fn>(module_, "Sim_Bus_Time_Us");
             fifo_dropped = resolve<Sim_Fifo_Dropped_Fn>(module_, "Sim_Fifo_Dropped");
+            event_time_us = resolve<Sim_Event_Time_Us_Fn>(module_, "Sim_Event_Time_Us");
         }
     }
     ~StandIn() { unload(); }
@@ -79,7 +80,8 @@ public:
     StandIn& operator=(const StandIn&) = delete;
 
     bool complete() const {
-        return module_ && is_open && out32 && inp32 && configure && reset && peek && bus_time_us && fifo_dropped;
+        return module_ && is_open && out32 && inp32 && configure && reset && peek && bus_time_us && fifo_dropped &&
+               event_time_us;
     }
     void unload() {
         if (module_ != nullptr) {
@@ -96,6 +98,7 @@ public:
     Sim_Peek_Register_Fn peek = nullptr;
     Sim_Bus_Time_Us_Fn bus_time_us = nullptr;
     Sim_Fifo_Dropped_Fn fifo_dropped = nullptr;
+    Sim_Event_Time_Us_Fn event_time_us = nullptr;
 
 private:
     HMODULE module_ = nullptr;
@@ -181,6 +184,30 @@ TEST_F(StandInDll, FifoLossesAreCountedOnTheRealClock) {
     EXPECT_GT(dll.fifo_dropped(), 100u);
     dll.reset();
     EXPECT_EQ(dll.fifo_dropped(), 0u);
+}
+
+// Armed on an empty FIFO with data_ready on its pin, the FIFO triggers on
+// the first sample, made as measuring starts: device time 0.
+TEST_F(StandInDll, EventTimesAreDeviceTimeSinceMeasuringStarted) {
+    ASSERT_EQ(dll.configure("bus_us=0"), 1);
+    for (int which = SIM_EVENT_SINGLE_TAP; which <= SIM_EVENT_FIFO_TRIGGER; ++which) {
+        EXPECT_EQ(dll.event_time_us(which), -1) << which;
+    }
+    const auto write_now = [this](uint8_t reg, uint8_t value) {
+        dll.out32(port(0xE004), 0x3A);
+        dll.out32(port(0xE003), reg);
+        dll.out32(port(0xE005), value);
+        dll.out32(port(0xE002), 0x48);
+        dll.out32(port(0xE000), 0x02);
+    };
+    write_now(0x2E, 0x80);  // INT_ENABLE: data_ready, on INT1
+    write_now(0x38, 0xC4);  // FIFO_CTL: trigger mode on INT1, 4 samples
+    write_now(0x2D, 0x08);
+    EXPECT_EQ(dll.event_time_us(SIM_EVENT_FIFO_TRIGGER), 0);
+    EXPECT_EQ(dll.peek(0x39) & 0x80, 0x80);
+    EXPECT_EQ(dll.event_time_us(SIM_EVENT_FREE_FALL), -1);
+    EXPECT_EQ(dll.event_time_us(6), -1);
+    dll.reset();
 }
 
 TEST_F(StandInDll, ConfigureResetAndPeek) {

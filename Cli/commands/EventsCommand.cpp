@@ -1,0 +1,263 @@
+#include "EventsCommand.h"
+
+#include "Arguments.h"
+#include "BoundSession.h"
+#include "EventNotes.h"
+#include "EventsOutput.h"
+#include "FormatOption.h"
+#include "Labels.h"
+#include "RegisterFields.h"
+#include "RegisterKeeper.h"
+#include "RegisterTable.h"
+#include "ResultText.h"
+#include "UsageError.h"
+
+#include "Halvik_Gsensor.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// At full speed lines are handed on in batches this far apart, not one write each.
+constexpr double FLUSH_PERIOD_MS = 50;
+
+constexpr char CLEARING_WARNING[] =
+    "Reading the events clears them for every reader of the device: while this runs, other software that "
+    "watches them (the machine's own fall protection among it) may miss some.";
+
+// A failure before the transaction began sent nothing, so it cleared nothing.
+bool MayHaveClearedEvents(int32_t result)
+{
+    return result != GS_BUSY_TIMEOUT && result != GS_NO_DRIVER && result != GS_BAD_ARGUMENT;
+}
+
+std::string PollTimeText(double tMs)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.1f", tMs);
+    return text;
+}
+
+class EventsRun
+{
+public:
+    EventsRun(SensorBus& bus, const Console& console, const EventsOptions& options, PacingClock& clock)
+        : bus_(bus), console_(console), options_(options), clock_(clock), writer_(console.out, options.format)
+    {
+    }
+
+    // One G_Sensor_Read_Events; its chosen events written with `tMs` (nothing: from before the start).
+    void Poll(std::optional<double> startMs)
+    {
+        const double atMs = clock_.NowMs();
+        uint8_t intSource = 0;
+        uint8_t actTapStatus = 0;
+        const int32_t result = bus_.ReadEvents(intSource, actTapStatus);
+        const double doneMs = clock_.NowMs();
+        if (tally_.polls == 0)
+            tally_.firstPollMs = atMs;
+        tally_.lastPollMs = atMs;
+        ++tally_.polls;
+        if (result != GS_OK) {
+            ++tally_.failedPolls;
+            const bool cleared = MayHaveClearedEvents(result);
+            if (cleared)
+                ++tally_.mayHaveCleared;
+            console_.out.flush();
+            console_.Message((startMs ? "the poll at " + PollTimeText(doneMs - *startMs) + " ms"
+                                      : std::string("the read at the start")) +
+                             " failed: " + DescribeResult(result) +
+                             (cleared ? "; events it cleared are lost" : "; it cleared nothing"));
+            return;
+        }
+        for (SensorEvent event : EventsInSource(options_.events, intSource)) {
+            ReportedEvent reported;
+            if (startMs)
+                reported.tMs = doneMs - *startMs;
+            reported.event = event;
+            reported.axes = EventAxes(event, actTapStatus);
+            reported.asleep = AsleepInStatus(actTapStatus);
+            writer_.Event(reported);
+            if (startMs)
+                ++tally_.seen[static_cast<size_t>(event)];
+            else
+                ++tally_.before;
+        }
+    }
+
+    // Polls on the schedule until the count, the duration or a stop request.
+    void PollUntilDone()
+    {
+        const double startMs = clock_.NowMs();
+        writer_.Header();
+        Poll(std::nullopt);
+        const double interval = options_.intervalMs;
+        const double endMs = options_.durationS ? startMs + *options_.durationS * 1000.0 : HUGE_VAL;
+        uint64_t slot = 1;
+        double flushedMs = startMs;
+        while (!clock_.StopRequested() && !(options_.count && tally_.Seen() >= *options_.count)) {
+            // Polls are due at start + k x interval; a late one is made at once.
+            const double dueMs = startMs + static_cast<double>(slot) * interval;
+            const double nowMs = clock_.NowMs();
+            if (dueMs > nowMs || nowMs - flushedMs >= FLUSH_PERIOD_MS) {
+                // Every line is out before the program waits, so a reader sees each event as it comes.
+                console_.out.flush();
+                flushedMs = nowMs;
+            }
+            if (dueMs >= endMs) {
+                clock_.WaitUntilMs(endMs);
+                break;
+            }
+            if (dueMs > nowMs && !clock_.WaitUntilMs(dueMs))
+                break;
+            if (clock_.NowMs() >= endMs)
+                break;
+            Poll(startMs);
+            // Slots missed while this poll ran are not made up.
+            slot = interval > 0 ? std::max(slot + 1, static_cast<uint64_t>((clock_.NowMs() - startMs) / interval))
+                                : slot;
+        }
+        console_.out.flush();
+    }
+
+    const EventsTally& Tally() const { return tally_; }
+
+private:
+    SensorBus& bus_;
+    const Console& console_;
+    const EventsOptions& options_;
+    PacingClock& clock_;
+    EventsWriter writer_;
+    EventsTally tally_;
+};
+
+// INT_ENABLE with the chosen events added, as 'set' takes it.
+std::string EnabledText(uint8_t found, uint8_t events)
+{
+    return DecodeField(*FindField("int_enable"), static_cast<uint8_t>(found | events)).value;
+}
+
+// As given; checked only once the whole command line has parsed.
+struct EventsArguments
+{
+    std::string eventsText;
+    std::string countText;
+    std::string durationText;
+    std::string intervalText = "10";
+    OutputFormat format = OutputFormat::Text;
+};
+
+EventsOptions CheckedEventsOptions(const EventsArguments& arguments, const CLI::App& command)
+{
+    EventsOptions options;
+    std::string error;
+    const std::optional<EventList> events = ParseEventList(arguments.eventsText, true, error);
+    if (!events)
+        throw UsageError("EVENTS " + error);
+    options.events = *events;
+    // An option given with an empty value is still checked, and refused.
+    if (!arguments.countText.empty() || command.count("--count") != 0)
+        options.count = ParseEventCountArgument(arguments.countText);
+    if (!arguments.durationText.empty() || command.count("--duration") != 0)
+        options.durationS = ParseDurationArgument(arguments.durationText);
+    options.intervalMs = ParseIntervalArgument(arguments.intervalText);
+    options.format = arguments.format;
+    return options;
+}
+
+} // namespace
+
+void AddEventsCommand(CLI::App& app, CommandContext& context)
+{
+    auto arguments = std::make_shared<EventsArguments>();
+    CLI::App* command = app.add_subcommand(
+        "events", "The device's events as they happen: t_ms since the start, the event, its axes (taps and "
+                  "activity) and whether the device is asleep; runs until --count, --duration or Ctrl+C. It "
+                  "enables the events in INT_ENABLE and puts INT_ENABLE back at the end");
+    command
+        ->add_option("EVENTS", arguments->eventsText,
+                     "single_tap, double_tap, activity, inactivity, free_fall, separated by commas, or all")
+        ->required();
+    CLI::Option* count = command->add_option("--count", arguments->countText,
+                                             "Stop after N events (those latched before the start not counted)");
+    command->add_option("--duration", arguments->durationText, "Stop after S seconds (a fraction is allowed)")
+        ->excludes(count);
+    command
+        ->add_option("--interval", arguments->intervalText,
+                     "Milliseconds between polls of INT_SOURCE; 0: back to back")
+        ->capture_default_str();
+    AddFormatOption(*command, arguments->format);
+    command->footer(std::string(CLEARING_WARNING) +
+                    " Events latched before the start are read first and shown as 'before' (CSV: an empty t_ms; "
+                    "JSON: null). An event is seen when a poll reads it, up to one interval after it happened. A "
+                    "failed poll is reported and polling goes on; the exit code is then 1.");
+    command->callback([&context, arguments, command] {
+        const EventsOptions options = CheckedEventsOptions(*arguments, *command);
+        context.exitCode = RunEvents(context.bus, context.console, options, context.stop);
+    });
+}
+
+ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, StopSignal& stop)
+{
+    SteadyPacingClock clock(stop);
+    return RunEvents(bus, console, options, clock);
+}
+
+ExitCode RunEvents(SensorBus& bus, const Console& console, const EventsOptions& options, PacingClock& clock)
+{
+    BoundSession session(bus);
+    if (!session.Ready(console))
+        return EXIT_NO_DRIVER;
+
+    RegisterValues registers{};
+    const EventNoteRead read = ReadEventNoteRegisters(bus, options.events, registers);
+    if (read.result != GS_OK) {
+        console.Message("reading " + RegisterLabel(read.reg) + " failed: " + DescribeResult(read.result) +
+                        "; nothing was changed");
+        return ExitCodeForResult(read.result);
+    }
+    for (const std::string& note : EventNotes(options.events, registers))
+        console.Message(note);
+
+    RegisterKeeper keeper(bus);
+    BusStep step = keeper.Remember({{"int_enable", "none"}});
+    if (step.Failed()) {
+        console.Message("reading " + RegisterLabel(step.reg) + " failed: " + DescribeResult(step.result) +
+                        "; nothing was changed");
+        return ExitCodeForResult(step.result);
+    }
+    const uint8_t found = keeper.Found(REG_INT_ENABLE).value_or(0);
+    const std::string enabled = EnabledText(found, options.events.mask);
+    step = keeper.Apply({{"int_enable", enabled}});
+    ExitCode exitCode = EXIT_SUCCESS_CODE;
+    EventsTally tally;
+    if (step.Failed()) {
+        console.Message("enabling the events, " + RegisterLabel(step.reg) + " := " +
+                        HexByte(static_cast<uint8_t>(found | options.events.mask)) +
+                        " failed: " + DescribeResult(step.result));
+        exitCode = ExitCodeForResult(step.result);
+    } else {
+        EventsRun run(bus, console, options, clock);
+        run.PollUntilDone();
+        tally = run.Tally();
+        if (tally.failedPolls != 0)
+            exitCode = EXIT_DEVICE_FAILURE;
+    }
+
+    const BusStep restored = keeper.Restore();
+    if (restored.Failed()) {
+        console.Message("restoring " + RegisterLabel(restored.reg) + " := " + HexByte(found) +
+                        " failed: " + DescribeResult(restored.result) +
+                        "; 'gsensor set int_enable=" + EnabledText(found, 0) + "' puts it back");
+        if (exitCode == EXIT_SUCCESS_CODE)
+            exitCode = EXIT_DEVICE_FAILURE;
+    }
+    if (!step.Failed())
+        console.Message(EventsSummary(tally, options.events));
+    return exitCode;
+}
