@@ -67,6 +67,13 @@ std::string Number(double value, int decimals)
     return trimmed;
 }
 
+std::string Fixed(double value, int decimals)
+{
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 std::string MsText(double ms)
 {
     return Number(ms, 3) + " ms";
@@ -156,7 +163,7 @@ std::string EventText(const EventReport& report, const TriggeredEvent& event, bo
     if (fall != nullptr) {
         const char* about = fall->lowerBound ? "at least " : "";
         text += "; free fall of " + std::string(about) + MsText(fall->lengthMs) + " (a drop of " +
-                (fall->lowerBound ? "at least " : "about ") + Number(fall->heightM, 2) + " m";
+                (fall->lowerBound ? "at least " : "about ") + Fixed(fall->heightM, 2) + " m";
         text += ")";
         text += "; reported " + MsText(-fall->startMs) + " into the fall";
     } else if (fallChosen && (event.notice.intSource & EventBit(SensorEvent::FreeFall)) != 0) {
