@@ -143,6 +143,7 @@ EventReport Report(const TriggeredEvent& event, const TriggerCaptureOptions& opt
             found.lengthMs = static_cast<double>(run->Samples()) * periodMs;
             found.heightM = FreeFallHeightM(found.lengthMs / MS_PER_S);
             found.lowerBound = run->LowerBound();
+            found.acrossLoss = run->acrossLoss;
             report.fall = found;
         }
     }
@@ -164,7 +165,7 @@ std::string EventText(const EventReport& report, const TriggeredEvent& event, bo
         const char* about = fall->lowerBound ? "at least " : "";
         text += "; free fall of " + std::string(about) + MsText(fall->lengthMs) + " (a drop of " +
                 (fall->lowerBound ? "at least " : "about ") + Fixed(fall->heightM, 2) + " m";
-        text += ")";
+        text += fall->acrossLoss ? "; samples lost during it, counted by the loss's estimate)" : ")";
         text += "; reported " + MsText(-fall->startMs) + " into the fall";
     } else if (fallChosen && (event.notice.intSource & EventBit(SensorEvent::FreeFall)) != 0) {
         text += "; no run of samples below free_fall_threshold holds the trigger";

@@ -104,6 +104,7 @@ void TriggerWriter::Event(const EventReport& report)
         line["fall_ms"] = Rounded(report.fall->lengthMs);
         line["height_m"] = Rounded(report.fall->heightM);
         line["fall_lower_bound"] = report.fall->lowerBound;
+        line["fall_across_loss"] = report.fall->acrossLoss;
     }
     out_ << line.dump() << "\n";
 }

@@ -19,6 +19,7 @@ struct FallReport
     double lengthMs = 0;
     double heightM = 0;
     bool lowerBound = false;
+    bool acrossLoss = false;
 };
 
 struct EventReport

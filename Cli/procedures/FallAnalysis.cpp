@@ -23,19 +23,19 @@ std::optional<FallRun> FindFallRun(const std::vector<TriggerSample>& samples, do
         std::find_if(samples.begin(), samples.end(), [](const TriggerSample& sample) { return sample.k == 0; });
     if (trigger == samples.end() || !Falling(*trigger, thresholdMg, format))
         return std::nullopt;
+    FallRun run;
     auto first = trigger;
-    while (first != samples.begin() && std::prev(first)->k == first->k - 1 &&
-           Falling(*std::prev(first), thresholdMg, format))
+    while (first != samples.begin() && Falling(*std::prev(first), thresholdMg, format))
         --first;
     auto last = trigger;
-    while (std::next(last) != samples.end() && std::next(last)->k == last->k + 1 &&
-           Falling(*std::next(last), thresholdMg, format))
+    while (std::next(last) != samples.end() && Falling(*std::next(last), thresholdMg, format)) {
+        run.acrossLoss = run.acrossLoss || std::next(last)->k != last->k + 1;
         ++last;
-    FallRun run;
+    }
     run.startK = first->k;
     run.endK = last->k;
     run.startsBeforeCapture = first == samples.begin();
-    // A gap after it is a loss: the run may go on in the samples lost.
+    // Samples lost after its last: the run may go on in them.
     run.endsAfterCapture = std::next(last) == samples.end() || std::next(last)->k != last->k + 1;
     return run;
 }

@@ -19,6 +19,9 @@ struct FallRun
     // The run reaches the first sample kept, or the last (or a loss): it may be longer.
     bool startsBeforeCapture = false;
     bool endsAfterCapture = false;
+    // Samples were lost inside the run: a free fall does not pause, so it went on through them,
+    // and its length is as sure as the loss's estimate.
+    bool acrossLoss = false;
 
     int64_t Samples() const { return endK - startK + 1; }
     bool LowerBound() const { return startsBeforeCapture || endsAfterCapture; }

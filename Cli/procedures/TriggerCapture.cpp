@@ -201,20 +201,21 @@ void TriggerRun::Drain(const StatusReading& notice)
     previous.toMs = std::max(previous.fromMs, notice.reading.toMs - d * periodMs_);
     previous.entries = event.notice.kept;
     uint64_t takenSince = 0;
-    FifoReading reading = notice.reading;
     int64_t nextK = 1 - event.notice.kept;
     const auto lastK = static_cast<int64_t>(plan_.post);
-    for (bool first = true;; first = false) {
-        if (!first) {
-            const StatusReading status = ReadStatus(bus_, clock_);
-            if (Failed(status.result, "draining the FIFO"))
-                break;
-            reading = status.reading;
-        }
+    for (;;) {
+        // Read again, after the events: whether the FIFO filled meanwhile is told from this reading.
+        const StatusReading status = ReadStatus(bus_, clock_);
+        if (Failed(status.result, "draining the FIFO"))
+            break;
+        FifoReading reading = status.reading;
         const auto wanted = static_cast<uint64_t>(lastK - nextK + 1);
+        const double takeMs = clock_.NowMs();
         const FifoBatch batch = drain_.Take(bus_, wanted);
-        if (batch.FoundFull() && reading.entries < FIFO_DEPTH)
-            reading = {reading.toMs, clock_.NowMs(), batch.entries};
+        // A stall between the two status reads must not hide a full FIFO. Without one, a FIFO that
+        // filled between them lost nothing: the drain's first read made room again at once.
+        if (batch.FoundFull() && reading.entries < FIFO_DEPTH && takeMs - reading.toMs > periodMs_)
+            reading = {reading.toMs, takeMs + (reading.toMs - reading.fromMs), batch.entries};
         for (int32_t i = 0; i < batch.count; ++i, ++nextK) {
             const int16_t* xyz = drain_.Sample(i);
             const TriggerSample sample{nextK, xyz[0], xyz[1], xyz[2]};
@@ -223,9 +224,11 @@ void TriggerRun::Drain(const StatusReading& notice)
             if (sink_.sample)
                 sink_.sample(event.notice, sample);
         }
-        // Full, the FIFO takes nothing more: what it missed comes after what stood in it.
-        if (reading.entries >= FIFO_DEPTH && wanted > static_cast<uint64_t>(reading.entries)) {
-            const LossEstimate estimate = EstimateLoss(previous, takenSince, reading, rateHz_);
+        // Full, the FIFO takes nothing more: what it missed comes after what stood in it. Found full, it
+        // may only just have filled: a loss is told when the samples made since say some were dropped.
+        const LossEstimate estimate = EstimateLoss(previous, takenSince, reading, rateHz_);
+        if (reading.entries >= FIFO_DEPTH && wanted > static_cast<uint64_t>(reading.entries) &&
+            estimate.samples > 0) {
             ++tally_.overruns;
             tally_.lost.samples += estimate.samples;
             tally_.lost.uncertainty += estimate.uncertainty;

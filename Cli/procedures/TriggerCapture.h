@@ -79,7 +79,7 @@ struct TriggerTally
     TriggerEnd end = TriggerEnd::Captured;
     uint64_t events = 0; // drained to the end
     uint64_t samples = 0;
-    uint64_t overruns = 0; // drains that found the FIFO full while more samples after a trigger were wanted
+    uint64_t overruns = 0; // drains that found the FIFO full, dropping samples after a trigger still wanted
     LossEstimate lost;
     std::optional<TriggerFailure> failure;
 };

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -340,6 +341,37 @@ TEST(TriggerFall, AFallLongerThanTheSamplesKeptIsALowerBoundAndAShortPreIsNoted)
     EXPECT_THAT(run.err, HasSubstr("it went on after the last sample kept"));
 }
 
+TEST(TriggerFall, AFallGoesOnThroughSamplesLostInIt)
+{
+    ScriptedClock clock;
+    TriggerDevice device(clock);
+    device.Preset(0x28, 6);
+    device.Preset(0x29, 30);
+    device.SetMotion([](uint64_t n) {
+        const bool falling = n >= 300 && n < 332;
+        return falling ? std::array<int16_t, 3>{0, 0, 0} : std::array<int16_t, 3>{0, 0, 256};
+    });
+    device.Detect(315, FREE_FALL);
+    // 31 kept from 285 to 315; the host stalls 50 ms after the notice, so 318..321 or so are dropped.
+    device.StallAfterEventsRead(2, 50);
+    TriggerCaptureOptions options = Options("free_fall", 31, 32);
+    options.format = OutputFormat::Json;
+    const TriggerRun run = Capture(device, clock, options);
+    EXPECT_EQ(run.code, EXIT_SAMPLES_LOST);
+    ASSERT_GT(device.Triggers()[0].dropped, 0u);
+    const auto event = nlohmann::json::parse(run.out.substr(run.out.rfind('{')));
+    EXPECT_EQ(event["fall_across_loss"], true);
+    EXPECT_EQ(event["fall_lower_bound"], false);
+    EXPECT_EQ(event["fall_start_ms"], -150);
+    // 32 samples, as far as the loss's estimate is right.
+    unsigned long long about = 0, plusMinus = 0;
+    const size_t at = run.err.find("event 1: lost about ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(run.err.c_str() + at, "event 1: lost about %llu (+/-%llu)", &about, &plusMinus), 2);
+    EXPECT_LE(std::fabs(event["fall_ms"].get<double>() - 320), 10.0 * static_cast<double>(plusMinus)) << event.dump();
+    EXPECT_THAT(run.err, HasSubstr("samples lost during it, counted by the loss's estimate)"));
+}
+
 TEST(TriggerEndings, NoEventWithinTheTimeoutExitsSevenWithEverythingPutBack)
 {
     ScriptedClock clock;
@@ -378,8 +410,9 @@ TEST(TriggerEndings, AFullFifoWhileSamplesAfterTheTriggerAreWantedIsALossAndKJum
     ScriptedClock clock;
     TriggerDevice device(clock);
     device.Detect(150, SINGLE_TAP, 0x01);
-    // The first drain comes 50 ms late: 31 kept plus 1 fill the FIFO, about 4 more are dropped.
-    device.StallBeforeDrain(0, 50);
+    // The host stalls 50 ms after reading the events at the notice: 31 kept plus 1 fill the FIFO, about 4 more
+    // are dropped.
+    device.StallAfterEventsRead(2, 50);
     const TriggerRun run = Capture(device, clock, Options("single_tap", 31, 32));
     EXPECT_EQ(run.code, EXIT_SAMPLES_LOST) << run.err;
     ASSERT_EQ(device.Triggers().size(), 1u);
@@ -409,7 +442,7 @@ TEST(TriggerEndings, AFullFifoThatHoldsEverythingWantedIsNoLoss)
     ScriptedClock clock;
     TriggerDevice device(clock);
     device.Detect(150, SINGLE_TAP, 0x01);
-    device.StallBeforeDrain(0, 50);
+    device.StallAfterEventsRead(2, 50);
     const TriggerRun run = Capture(device, clock, Options("single_tap", 31, 1));
     EXPECT_EQ(run.code, EXIT_SUCCESS_CODE) << run.err;
     EXPECT_EQ(Rows(run.out).size(), 32u);

@@ -158,6 +158,9 @@ int32_t TriggerDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
     intSource = intSource_;
     actTapStatus = actTapStatus_;
     intSource_ = static_cast<uint8_t>(intSource_ & ~EVENT_BITS);
+    const auto stall = eventStalls_.find(eventReads_++);
+    if (stall != eventStalls_.end())
+        clock_.Advance(stall->second);
     return GS_OK;
 }
 

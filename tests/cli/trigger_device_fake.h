@@ -44,6 +44,8 @@ public:
     // Another reader empties the FIFO at this time (the dialog's live view, a watch).
     void TakeEntriesAt(double ms) { takeAtMs_ = ms; }
     void StallBeforeDrain(uint64_t drain, double ms) { stalls_[drain] = ms; }
+    // The host stalls after events read number `read` (from 0).
+    void StallAfterEventsRead(uint64_t read, double ms) { eventStalls_[read] = ms; }
     void FailDrain(uint64_t drain, int32_t samples)
     {
         failDrain_ = drain;
@@ -85,6 +87,8 @@ private:
     std::map<uint64_t, Detection> detections_;
     std::optional<double> takeAtMs_;
     std::map<uint64_t, double> stalls_;
+    std::map<uint64_t, double> eventStalls_;
+    uint64_t eventReads_ = 0;
     std::optional<uint64_t> failDrain_;
     int32_t failAfter_ = 0;
     std::set<uint8_t> refusedWrites_;
