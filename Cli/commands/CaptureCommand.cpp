@@ -177,6 +177,7 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
         "cannot prevent two things: another program reading the data registers meanwhile (the dialog's live view, "
         "a watch) takes samples from the FIFO; and a capture killed outright, not stopped with Ctrl+C, leaves the "
         "device in stream mode: 'gsensor load' of a dump saved before puts it back.");
+    AddTriggerHelp(*command);
     command->callback([&context, arguments, command, trigger] {
         const CaptureOptions options = CheckedCaptureOptions(*arguments, *command);
         if (TriggerGiven(*trigger)) {

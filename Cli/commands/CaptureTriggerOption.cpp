@@ -247,8 +247,12 @@ std::shared_ptr<TriggerArguments> AddTriggerOptions(CLI::App& capture)
                        "With --trigger: milliseconds between polls of FIFO_STATUS; 0: back to back")
         ->needs(arguments->trigger)
         ->capture_default_str();
-    capture.footer([] { return std::string(TRIGGER_HELP); });
     return arguments;
+}
+
+void AddTriggerHelp(CLI::App& capture)
+{
+    capture.footer(capture.get_footer().empty() ? TRIGGER_HELP : capture.get_footer() + "\n" + TRIGGER_HELP);
 }
 
 bool TriggerGiven(const TriggerArguments& arguments)

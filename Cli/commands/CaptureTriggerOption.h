@@ -39,6 +39,8 @@ struct TriggerArguments;
 
 // Adds --trigger and the options that go with it to capture; --trigger excludes --count and --duration.
 std::shared_ptr<TriggerArguments> AddTriggerOptions(CLI::App& capture);
+// After capture's own footer: what --trigger does and what it changes meanwhile.
+void AddTriggerHelp(CLI::App& capture);
 bool TriggerGiven(const TriggerArguments& arguments);
 // Capture's own checked options, with the trigger's; throws UsageError.
 TriggerCaptureOptions CheckedTriggerOptions(const TriggerArguments& arguments, uint8_t rateCode, WatchUnits units,
