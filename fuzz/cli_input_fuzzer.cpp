@@ -342,7 +342,7 @@ void Check_Samples_Within(std::string_view text)
     for (size_t i = 0; i < fraction.size(); ++i)
         denominator *= 10;
     for (uint8_t code = 0; code <= 13; ++code) {
-        const unsigned __int128 scaled = numerator * 3200 * (unsigned __int128{1} << code);
+        const unsigned __int128 scaled = numerator * 3200 * (static_cast<unsigned __int128>(1) << code);
         const unsigned __int128 expected = (scaled + denominator - 1) / denominator;
         Check(SamplesWithin(*seconds, code) == static_cast<uint64_t>(expected),
               "--duration's samples are not ceil(seconds x rate)");
