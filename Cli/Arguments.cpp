@@ -1,12 +1,15 @@
 #include "Arguments.h"
 
+#include "EventList.h"
 #include "HexText.h"
 #include "Labels.h"
 #include "PlainText.h"
 #include "RegisterLookup.h"
 #include "UsageError.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -15,6 +18,7 @@ constexpr char REG_ACCEPTS[] = "give a number 0 to 255, 0x00 to 0xFF, or a regis
 constexpr uint64_t MAX_COUNT = 1000000000000ULL;
 constexpr uint32_t MAX_INTERVAL_MS = 86400000; // one day
 constexpr double MAX_DURATION_S = 31536000.0;  // one year
+constexpr uint64_t MAX_PRE_SAMPLES = 31;
 
 bool IsDecimalDigit(char c)
 {
@@ -149,4 +153,57 @@ DecimalSeconds ParseDurationSeconds(std::string_view text)
 double ParseDurationArgument(std::string_view text)
 {
     return ParseDurationSeconds(text).Value();
+}
+
+EventList ParseTriggerArgument(std::string_view text)
+{
+    constexpr std::string_view NOT_EVENTS[] = {"data_ready", "watermark", "overrun"};
+    std::string error;
+    const std::optional<EventList> events = ParseEventList(text, false, error);
+    if (!events) {
+        for (size_t from = 0; from <= text.size();) {
+            const size_t comma = std::min(text.find(',', from), text.size());
+            const std::string_view item = text.substr(from, comma - from);
+            from = comma + 1;
+            const auto* name = std::find(std::begin(NOT_EVENTS), std::end(NOT_EVENTS), item);
+            if (name != std::end(NOT_EVENTS))
+                throw UsageError("--trigger " + Quoted(text) + ": " + std::string(*name) +
+                                 " is no event a capture can be triggered by: give single_tap, double_tap, "
+                                 "activity, inactivity or free_fall, separated by commas");
+        }
+        throw UsageError("--trigger " + error);
+    }
+    return *events;
+}
+
+int32_t ParsePreArgument(std::string_view text)
+{
+    const auto value = ParseDecimal(text, MAX_PRE_SAMPLES);
+    if (!value || *value == 0)
+        throw UsageError("--pre " + Quoted(text) + ": give a whole number of samples, 1 to 31");
+    return static_cast<int32_t>(*value);
+}
+
+uint64_t ParsePostArgument(std::string_view text)
+{
+    const auto value = ParseDecimal(text, MAX_COUNT);
+    if (!value)
+        throw UsageError("--post " + Quoted(text) + ": give a whole number of samples, 0 or more");
+    return *value;
+}
+
+uint64_t ParseEventsArgument(std::string_view text)
+{
+    const auto value = ParseDecimal(text, MAX_COUNT);
+    if (!value || *value == 0)
+        throw UsageError("--events " + Quoted(text) + ": give a whole number of events, 1 or more");
+    return *value;
+}
+
+double ParseTimeoutArgument(std::string_view text)
+{
+    const std::optional<DecimalSeconds> seconds = ParseDecimalSeconds(text);
+    if (!seconds || seconds->IsZero() || !(seconds->Value() <= MAX_DURATION_S))
+        throw UsageError("--timeout " + Quoted(text) + ": give seconds above 0, for example 10 or 0.5");
+    return seconds->Value();
 }

@@ -33,3 +33,14 @@ uint64_t ParseEventCountArgument(std::string_view text);
 double ParseDurationArgument(std::string_view text);
 // The same seconds, exact, for a count of samples.
 DecimalSeconds ParseDurationSeconds(std::string_view text);
+
+// capture --trigger's values.
+struct EventList;
+// Events as 'events' takes them, without 'all'; data_ready, watermark and overrun cannot trigger.
+EventList ParseTriggerArgument(std::string_view text);
+// 1 to 31: what the FIFO keeps up to the trigger, with a place left for the next sample.
+int32_t ParsePreArgument(std::string_view text);
+uint64_t ParsePostArgument(std::string_view text);
+uint64_t ParseEventsArgument(std::string_view text);
+// Seconds above 0.
+double ParseTimeoutArgument(std::string_view text);

@@ -9,6 +9,7 @@ enum ExitCode {
     EXIT_VERIFY_MISMATCH = 4,
     EXIT_SAMPLES_LOST = 5,
     EXIT_SELF_TEST_FAILED = 6,
+    EXIT_NO_EVENT = 7,
 };
 
 struct ExitCodeMeaning
@@ -25,4 +26,5 @@ inline constexpr ExitCodeMeaning EXIT_CODE_MEANINGS[] = {
     {EXIT_VERIFY_MISMATCH, "--verify read back a different value"},
     {EXIT_SAMPLES_LOST, "samples were lost (capture found the device's FIFO full)"},
     {EXIT_SELF_TEST_FAILED, "selftest: an axis changed outside its limits"},
+    {EXIT_NO_EVENT, "capture --trigger: no event within the time-out"},
 };

@@ -20,6 +20,8 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CalibrateOutput.cpp
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
+    commands/CaptureTriggerOption.cpp
+    commands/CaptureTriggerOutput.cpp
     commands/EventsCommand.cpp
     commands/EventsOutput.cpp
     commands/GetCommand.cpp
@@ -42,6 +44,7 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/DecimalSeconds.cpp
     procedures/EventList.cpp
     procedures/EventNotes.cpp
+    procedures/FallAnalysis.cpp
     procedures/FifoCapture.cpp
     procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp
@@ -53,7 +56,8 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/RestMeasurement.cpp
     procedures/SelfTestLimits.cpp
     procedures/SensorFormat.cpp
-    procedures/StopSignal.cpp)
+    procedures/StopSignal.cpp
+    procedures/TriggerCapture.cpp)
 
 # The command table and the commands that only the whole program links: no Windows
 # header either, but no native binary needs them.

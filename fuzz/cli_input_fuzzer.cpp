@@ -1,5 +1,5 @@
 // The command-line program's input, checked before any bus traffic: REG, VALUE,
-// watch's --interval, --count and --duration, capture's --rate, the events'
+// watch's --interval, --count and --duration, capture's --rate and --trigger's options, the events'
 // list and count that 'events' (and capture's trigger, without all) take, and the
 // register-set file that 'load' takes. Each is held against rules
 // written here with their own register table: REG is a decimal number 0 to
@@ -692,13 +692,115 @@ void Check_Event_List(std::string_view text, bool allow_all)
     Check(list->mask == mask, "an event list's mask that is not its events' bits");
 }
 
+// ---- capture --trigger's options. --pre: a whole number 1 to 31; --post: 0 or more;
+// --events: 1 or more; --timeout: seconds as --duration takes them. --trigger: names of the
+// five events, in any case, blanks and tabs around each, separated by commas, none twice,
+// none empty, without "all" and without the other interrupts.
+
+struct Trigger_Event {
+    const char* name;
+    uint8_t bit;  // INT_ENABLE's
+};
+
+constexpr Trigger_Event TRIGGER_EVENTS[] = {
+    {"single_tap", 0x40}, {"double_tap", 0x20}, {"activity", 0x10}, {"inactivity", 0x08}, {"free_fall", 0x04},
+};
+
+std::optional<uint8_t> Expected_Trigger_Mask(std::string_view text)
+{
+    uint8_t mask = 0;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        std::string_view item = text.substr(start, comma - start);
+        start = comma + 1;
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        const auto* event = std::find_if(std::begin(TRIGGER_EVENTS), std::end(TRIGGER_EVENTS),
+                                         [&](const Trigger_Event& known) { return SameIgnoringCase(item, known.name); });
+        if (event == std::end(TRIGGER_EVENTS) || (mask & event->bit) != 0)
+            return std::nullopt;
+        mask = static_cast<uint8_t>(mask | event->bit);
+    }
+    return mask;
+}
+
+void Check_Trigger_Argument(std::string_view text)
+{
+    const std::optional<uint8_t> expected = Expected_Trigger_Mask(text);
+    try {
+        const EventList events = ParseTriggerArgument(text);
+        Check(expected.has_value(), "--trigger accepted against the rule");
+        Check(events.mask == *expected, "--trigger accepted as other events");
+    } catch (const UsageError& error) {
+        Check(!expected.has_value(), "--trigger refused against the rule");
+        Check(StartsWith(error.what(), "--trigger '"), "a --trigger refusal that does not name it");
+    }
+}
+
+void Check_Timeout_Argument(std::string_view text)
+{
+    constexpr long double YEAR_S = 31536000;
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const bool well_formed = (whole.empty() || All_Digits(whole)) && whole.size() <= 9 &&
+                             (point == std::string_view::npos ? !whole.empty() : All_Digits(fraction));
+    long double value = 0;
+    long double scale = 1;
+    if (well_formed) {
+        for (const char c : whole)
+            value = value * 10 + (c - '0');
+        for (const char c : fraction) {
+            scale /= 10;
+            value += (c - '0') * scale;
+        }
+    }
+    const bool near_bound = well_formed && (value < 1e-300L || std::fabs(value - YEAR_S) < 1e-6L);
+    const bool expected = well_formed && value > 0 && value <= YEAR_S;
+    try {
+        const double seconds = ParseTimeoutArgument(text);
+        Check(expected || near_bound, "--timeout accepted against the rule");
+        Check(std::fabs(static_cast<long double>(seconds) - value) <= value * 1e-15L,
+              "--timeout accepted as other seconds");
+    } catch (const UsageError& error) {
+        Check(!expected || near_bound, "--timeout refused against the rule");
+        Check(StartsWith(error.what(), "--timeout "), "a --timeout refusal that does not name it");
+    }
+}
+
+// The first character of the text picks the option.
+void Check_Trigger_Options(std::string_view text)
+{
+    if (text.empty())
+        return;
+    const std::string_view value = text.substr(1);
+    switch (static_cast<unsigned char>(text[0]) % 5) {
+    case 0:
+        Check_Whole_Argument(value, ParsePreArgument, 1, 31, "--pre ");
+        break;
+    case 1:
+        Check_Whole_Argument(value, ParsePostArgument, 0, 1000000000000, "--post ");
+        break;
+    case 2:
+        Check_Whole_Argument(value, ParseEventsArgument, 1, 1000000000000, "--events ");
+        break;
+    case 3:
+        Check_Timeout_Argument(value);
+        break;
+    default:
+        Check_Trigger_Argument(value);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const uint8_t kind = data[0] % 10;
+    const uint8_t kind = data[0] % 11;
     const size_t length = size - 1;
     const std::unique_ptr<char[]> text(new char[length > 0 ? length : 1]);
     std::memcpy(text.get(), data + 1, length);
@@ -736,8 +838,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check_Event_List(argument, true);
         Check_Event_List(argument, false);
         break;
-    default:
+    case 9:
         Check_Whole_Argument(argument, ParseEventCountArgument, 1, 1000000000000, "--count ");
+        break;
+    default:
+        Check_Trigger_Options(argument);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "BoundSession.h"
 #include "CaptureOutput.h"
 #include "CaptureRate.h"
+#include "CaptureTriggerOption.h"
 #include "FifoCapture.h"
 #include "FormatOption.h"
 #include "Labels.h"
@@ -142,6 +143,7 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
         ->capture_default_str();
     command->add_option("--plot", arguments->sampling.plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
+    const std::shared_ptr<TriggerArguments> trigger = AddTriggerOptions(*command);
     command->footer(
         "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. How many is "
         "estimated from FIFO_STATUS, read before each drain between two readings of the host's clock: what was "
@@ -153,8 +155,15 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
         "dialog's live view, a watch) takes samples from the FIFO; and a capture killed outright, not stopped with "
         "Ctrl+C, leaves the device in stream mode: 'gsensor load' of a dump saved before puts it back. A restore "
         "the device refuses ends with exit 1, naming each register.");
-    command->callback([&context, arguments, command] {
+    AddTriggerHelp(*command);
+    command->callback([&context, arguments, command, trigger] {
         const CaptureOptions options = CheckedCaptureOptions(*arguments, *command);
+        if (TriggerGiven(*trigger)) {
+            const TriggerCaptureOptions triggered =
+                CheckedTriggerOptions(*trigger, options.rateCode, options.units, options.format, options.plotPath);
+            context.exitCode = RunTriggerCapture(context.bus, context.console, triggered, context.stop);
+            return;
+        }
         context.exitCode = RunCapture(context.bus, context.console, options, context.stop, context.captureTiming);
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr double BOTTOM = 380;
 constexpr int TICKS = 5;
 constexpr const char* AXIS_COLOURS[3] = {"#d62728", "#2ca02c", "#1f77b4"};
 constexpr const char* AXIS_LABELS[3] = {"X", "Y", "Z"};
+constexpr const char* MARK_COLOUR = "#444444";
 
 struct Range
 {
@@ -60,6 +62,13 @@ Range NiceRange(double low, double high)
 void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel)
 {
+    WriteSvgPlot(out, samples, value, unitLabel, SvgPlotExtras{});
+}
+
+void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
+                  const std::function<double(int16_t)>& value, const std::string& unitLabel,
+                  const SvgPlotExtras& extras)
+{
     double tMax = 1;
     double low = 0;
     double high = 0;
@@ -76,7 +85,8 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
         }
     }
     const Range y = NiceRange(low, high);
-    const Range t = NiceRange(0, tMax);
+    const Range t = extras.timeRangeMs ? NiceRange(extras.timeRangeMs->first, extras.timeRangeMs->second)
+                                       : NiceRange(0, tMax);
     const auto px = [&](double tMs) { return LEFT + (tMs - t.low) / (t.high - t.low) * (RIGHT - LEFT); };
     const auto py = [&](double v) { return BOTTOM - (v - y.low) / (y.high - y.low) * (BOTTOM - TOP); };
 
@@ -111,7 +121,7 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
         << "\" stroke=\"black\"/>\n"
         << "</g>\n";
     out << "<text x=\"" << (LEFT + RIGHT) / 2 << "\" y=\"" << BOTTOM + 45
-        << "\" text-anchor=\"middle\">time since start (ms)</text>\n"
+        << "\" text-anchor=\"middle\">" << extras.timeLabel.value_or("time since start (ms)") << "</text>\n"
         << "<text x=\"20\" y=\"" << (TOP + BOTTOM) / 2 << "\" text-anchor=\"middle\" transform=\"rotate(-90 20 "
         << (TOP + BOTTOM) / 2 << ")\">acceleration (" << unitLabel << ")</text>\n";
 
@@ -138,6 +148,19 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
         out << "</g>\n";
     }
 
+    if (!extras.marks.empty()) {
+        out << "<g id=\"marks\" stroke=\"" << MARK_COLOUR << "\" fill=\"" << MARK_COLOUR << "\">\n";
+        for (const PlotMark& mark : extras.marks) {
+            if (mark.tMs < t.low || mark.tMs > t.high)
+                continue;
+            const std::string x = Coordinate(px(mark.tMs));
+            out << "<line x1=\"" << x << "\" y1=\"" << TOP << "\" x2=\"" << x << "\" y2=\"" << BOTTOM << "\"/>\n"
+                << "<text x=\"" << Coordinate(px(mark.tMs) + 3) << "\" y=\"" << TOP + 12 << "\" stroke=\"none\">"
+                << mark.label << "</text>\n";
+        }
+        out << "</g>\n";
+    }
+
     // Legend.
     out << "<g id=\"legend\">\n";
     for (size_t axis = 0; axis < 3; ++axis) {
@@ -147,4 +170,27 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
             << "<text x=\"" << RIGHT + 52 << "\" y=\"" << ly + 4 << "\">" << AXIS_LABELS[axis] << "</text>\n";
     }
     out << "</g>\n</svg>\n";
+}
+
+void WriteSvgPanels(std::ostream& out, const std::vector<SvgPanel>& panels,
+                    const std::function<double(int16_t)>& value, const std::string& unitLabel)
+{
+    // Each panel is a chart of its own, nested at its place: one plotter for both.
+    const double height = HEIGHT * static_cast<double>(std::max<size_t>(panels.size(), 1));
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << WIDTH << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << WIDTH << " " << height << "\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (size_t i = 0; i < panels.size(); ++i) {
+        std::ostringstream chart;
+        WriteSvgPlot(chart, panels[i].samples, value, unitLabel, panels[i].extras);
+        std::string text = chart.str();
+        const size_t root = text.find("<svg ");
+        if (root == std::string::npos)
+            continue;
+        text = text.substr(root);
+        text.insert(std::string("<svg ").size(), "y=\"" + Number(HEIGHT * static_cast<double>(i)) + "\" ");
+        out << text;
+    }
+    out << "</svg>\n";
 }

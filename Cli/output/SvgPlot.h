@@ -6,9 +6,41 @@
 
 #include <functional>
 #include <ostream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A moment named on the plot with a vertical line, e.g. an event.
+struct PlotMark
+{
+    double tMs = 0;
+    std::string label; // plain text, no markup
+};
+
+struct SvgPlotExtras
+{
+    // The time axis spans this range (ms) rather than 0 to the last sample.
+    std::optional<std::pair<double, double>> timeRangeMs;
+    std::vector<PlotMark> marks;
+    // What the time axis is labelled, when not the time since the start.
+    std::optional<std::string> timeLabel;
+};
 
 // `value` turns a raw sample into the plotted unit, named by `unitLabel` ("g", "counts").
 void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel);
+void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
+                  const std::function<double(int16_t)>& value, const std::string& unitLabel,
+                  const SvgPlotExtras& extras);
+
+// One chart of a stacked plot.
+struct SvgPanel
+{
+    std::vector<WatchSample> samples;
+    SvgPlotExtras extras;
+};
+
+// The panels stacked top to bottom in one SVG, each a chart as above.
+void WriteSvgPanels(std::ostream& out, const std::vector<SvgPanel>& panels,
+                    const std::function<double(int16_t)>& value, const std::string& unitLabel);
