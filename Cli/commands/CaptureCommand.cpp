@@ -65,11 +65,6 @@ bool Restore(RegisterKeeper& keeper, const Console& console)
     return failed.empty();
 }
 
-std::string LossText(const LossEstimate& loss)
-{
-    return "about " + std::to_string(loss.samples) + " (+/-" + std::to_string(loss.uncertainty) + ")";
-}
-
 std::string SummaryText(const FifoCaptureTally& tally, double rateHz)
 {
     char measured[48] = "n/a";
@@ -161,7 +156,8 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
         if (TriggerGiven(*trigger)) {
             const TriggerCaptureOptions triggered =
                 CheckedTriggerOptions(*trigger, options.rateCode, options.units, options.format, options.plotPath);
-            context.exitCode = RunTriggerCapture(context.bus, context.console, triggered, context.stop);
+            context.exitCode = RunTriggerCapture(context.bus, context.console, triggered, context.stop,
+                                                 context.captureTiming);
             return;
         }
         context.exitCode = RunCapture(context.bus, context.console, options, context.stop, context.captureTiming);

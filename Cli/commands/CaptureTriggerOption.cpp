@@ -10,13 +10,10 @@
 #include "RegisterFields.h"
 #include "RegisterKeeper.h"
 #include "RegisterTable.h"
-#include "ResultText.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "TriggerCapture.h"
 #include "UsageError.h"
-
-#include "Halvik_Gsensor.h"
 
 #include <CLI/CLI.hpp>
 
@@ -79,11 +76,6 @@ std::string MsText(double ms)
     return Number(ms, 3) + " ms";
 }
 
-std::string LossText(const LossEstimate& loss)
-{
-    return "about " + std::to_string(loss.samples) + " (+/-" + std::to_string(loss.uncertainty) + ")";
-}
-
 // What the device's settings give the fall analysis and the note on free_fall_time.
 struct FallSettings
 {
@@ -111,11 +103,11 @@ double ScaledValue(const char* field, uint8_t value)
 
 bool ReadSetting(SensorBus& bus, const Console& console, uint8_t reg, uint8_t& value, ExitCode& code)
 {
-    const int32_t result = bus.Read(reg, value);
-    if (result == GS_OK)
+    const BusResult result = bus.Read(reg, value);
+    if (result.Ok())
         return true;
-    console.Message("reading " + RegisterLabel(reg) + " failed: " + DescribeResult(result) + "; nothing was changed");
-    code = ExitCodeForResult(result);
+    console.Message("reading " + RegisterLabel(reg) + " failed: " + result.Text() + "; nothing was changed");
+    code = result.Exit();
     return false;
 }
 
@@ -194,9 +186,9 @@ std::string FallBoundText(const TriggeredEvent& event, const FallSettings& setti
     return "event " + std::to_string(event.notice.number) + ": the fall's length is a lower bound: " + where;
 }
 
-WatchSample ToPoint(const TriggerSample& sample, double rateHz)
+PlotPoint ToPoint(const TriggerSample& sample, double rateHz)
 {
-    WatchSample point;
+    PlotPoint point;
     point.tMs = static_cast<int64_t>(std::floor(static_cast<double>(sample.k) * MS_PER_S / rateHz));
     point.axes = {sample.x, sample.y, sample.z};
     return point;
@@ -260,7 +252,7 @@ bool TriggerGiven(const TriggerArguments& arguments)
     return arguments.trigger->count() != 0;
 }
 
-TriggerCaptureOptions CheckedTriggerOptions(const TriggerArguments& arguments, uint8_t rateCode, WatchUnits units,
+TriggerCaptureOptions CheckedTriggerOptions(const TriggerArguments& arguments, uint8_t rateCode, SampleUnit units,
                                             OutputFormat format, const std::optional<std::string>& plotPath)
 {
     TriggerCaptureOptions options;
@@ -281,14 +273,14 @@ TriggerCaptureOptions CheckedTriggerOptions(const TriggerArguments& arguments, u
 }
 
 ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const TriggerCaptureOptions& options,
-                           StopSignal& stop)
+                           StopSignal& stop, CaptureTiming& timing)
 {
     SteadyPacingClock clock(stop);
-    return RunTriggerCapture(bus, console, options, clock);
+    return RunTriggerCapture(bus, console, options, clock, timing);
 }
 
 ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const TriggerCaptureOptions& options,
-                           PacingClock& clock)
+                           PacingClock& clock, CaptureTiming& timing)
 {
     std::ofstream plot;
     if (options.plotPath) {
@@ -310,10 +302,10 @@ ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const Trigger
     const DataFormat format = DecodeDataFormat(dataFormat);
     RegisterValues registers{};
     const EventNoteRead read = ReadEventNoteRegisters(bus, options.events, registers);
-    if (read.result != GS_OK) {
-        console.Message("reading " + RegisterLabel(read.reg) + " failed: " + DescribeResult(read.result) +
+    if (!read.result.Ok()) {
+        console.Message("reading " + RegisterLabel(read.reg) + " failed: " + read.result.Text() +
                         "; nothing was changed");
-        return ExitCodeForResult(read.result);
+        return read.result.Exit();
     }
     // Judged at the settings the capture is about to make: its rate, measuring, awake.
     registers[REG_BW_RATE] = options.rateCode;
@@ -353,16 +345,16 @@ ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const Trigger
         if (!step.Failed())
             return true;
         console.Message("putting back register " + RegisterLabel(step.reg) + " failed: " +
-                        DescribeResult(step.result) +
+                        step.result.Text() +
                         "; the device may be left in trigger mode with its interrupts routed anew ('gsensor load' "
                         "of a saved dump puts it back)");
         return false;
     };
     if (const auto failure = SetUpTrigger(keeper, plan)) {
         console.Message(failure->doing + " register " + RegisterLabel(failure->step.reg) +
-                        " failed: " + DescribeResult(failure->step.result));
+                        " failed: " + failure->step.result.Text());
         restore();
-        return ExitCodeForResult(failure->step.result);
+        return failure->step.result.Exit();
     }
 
     const SampleUnits units(options.units, format);
@@ -388,14 +380,17 @@ ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const Trigger
             panels.push_back(Panel(event, report, rateHz));
     };
     sink.beforeWait = [&] { console.out.flush(); };
-    const TriggerTally tally = CaptureTriggered(bus, keeper, clock, plan, sink);
+    const TriggerTally tally = [&] {
+        const RaisedCaptureTiming raised(timing);
+        return CaptureTriggered(bus, keeper, clock, plan, sink);
+    }();
     console.out.flush();
 
     if (tally.failure)
         console.Message(tally.failure->doing + " failed" +
                         (tally.failure->step.reg != 0 ? " (register " + RegisterLabel(tally.failure->step.reg) + ")"
                                                        : std::string()) +
-                        ": " + DescribeResult(tally.failure->step.result));
+                        ": " + tally.failure->step.result.Text());
     const bool restored = restore();
     if (tally.end == TriggerEnd::TimedOut)
         console.Message("no event within " + Number(*options.timeoutS, 3) + " s of arming");
@@ -413,7 +408,7 @@ ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const Trigger
             console.Message("writing the plot '" + *options.plotPath + "' failed");
     }
     if (tally.failure)
-        return ExitCodeForResult(tally.failure->step.result);
+        return tally.failure->step.result.Exit();
     if (!restored)
         return EXIT_DEVICE_FAILURE;
     if (tally.overruns != 0)

@@ -2,6 +2,7 @@
 // its options, their checks and its run. The registers it changes are put back on every end.
 #pragma once
 
+#include "CaptureTiming.h"
 #include "Console.h"
 #include "EventList.h"
 #include "ExitCodes.h"
@@ -29,7 +30,7 @@ struct TriggerCaptureOptions
     uint64_t eventCount = 1;
     std::optional<double> timeoutS;
     uint32_t intervalMs = 5;
-    WatchUnits units = WatchUnits::Raw;
+    SampleUnit units = SampleUnit::Raw;
     OutputFormat format = OutputFormat::Text;
     std::optional<std::string> plotPath;
 };
@@ -43,11 +44,11 @@ std::shared_ptr<TriggerArguments> AddTriggerOptions(CLI::App& capture);
 void AddTriggerHelp(CLI::App& capture);
 bool TriggerGiven(const TriggerArguments& arguments);
 // Capture's own checked options, with the trigger's; throws UsageError.
-TriggerCaptureOptions CheckedTriggerOptions(const TriggerArguments& arguments, uint8_t rateCode, WatchUnits units,
+TriggerCaptureOptions CheckedTriggerOptions(const TriggerArguments& arguments, uint8_t rateCode, SampleUnit units,
                                             OutputFormat format, const std::optional<std::string>& plotPath);
 
 // Throws UsageError, before any bus traffic, when the plot file cannot be created.
 ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const TriggerCaptureOptions& options,
-                           StopSignal& stop);
+                           StopSignal& stop, CaptureTiming& timing);
 ExitCode RunTriggerCapture(SensorBus& bus, const Console& console, const TriggerCaptureOptions& options,
-                           PacingClock& clock);
+                           PacingClock& clock, CaptureTiming& timing);

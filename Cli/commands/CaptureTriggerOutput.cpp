@@ -63,7 +63,7 @@ void TriggerWriter::Sample(uint64_t event, const TriggerSample& sample)
         const int16_t axes[] = {sample.x, sample.y, sample.z};
         const char* names[] = {"x", "y", "z"};
         for (size_t axis = 0; axis < 3; ++axis) {
-            if (units_.Units() == WatchUnits::Raw)
+            if (units_.Units() == SampleUnit::Raw)
                 line[names[axis]] = axes[axis];
             else
                 line[names[axis]] = units_.Value(axes[axis]);

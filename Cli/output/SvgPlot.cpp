@@ -65,7 +65,7 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
     WriteSvgPlot(out, samples, value, unitLabel, SvgPlotExtras{});
 }
 
-void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
+void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel,
                   const SvgPlotExtras& extras)
 {

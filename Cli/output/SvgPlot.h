@@ -30,14 +30,14 @@ struct SvgPlotExtras
 // `value` turns a raw sample into the plotted unit, named by `unitLabel` ("g", "counts").
 void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel);
-void WriteSvgPlot(std::ostream& out, const std::vector<WatchSample>& samples,
+void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
                   const std::function<double(int16_t)>& value, const std::string& unitLabel,
                   const SvgPlotExtras& extras);
 
 // One chart of a stacked plot.
 struct SvgPanel
 {
-    std::vector<WatchSample> samples;
+    std::vector<PlotPoint> samples;
     SvgPlotExtras extras;
 };
 

@@ -31,3 +31,8 @@ LossEstimate EstimateLoss(const FifoReading& before, uint64_t taken, const FifoR
     estimate.uncertainty = static_cast<uint64_t>(std::floor(error + 0.5));
     return estimate;
 }
+
+std::string LossText(const LossEstimate& loss)
+{
+    return "about " + std::to_string(loss.samples) + " (+/-" + std::to_string(loss.uncertainty) + ")";
+}

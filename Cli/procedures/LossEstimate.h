@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A FIFO_STATUS read: taken between two host times, and the entries it showed.
 struct FifoReading
@@ -24,3 +25,6 @@ struct LossEstimate
 // been taken anywhere in its bracket) and one sample for where the device's period stood;
 // it takes the device's clock to run at the nominal rate.
 LossEstimate EstimateLoss(const FifoReading& before, uint64_t taken, const FifoReading& now, double rateHz);
+
+// "about 12 (+/-2)", as the messages on a loss say it.
+std::string LossText(const LossEstimate& loss);

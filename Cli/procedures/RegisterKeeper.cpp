@@ -72,6 +72,11 @@ BusStep RegisterKeeper::Remember(const std::vector<uint8_t>& registers)
     return {};
 }
 
+bool RegisterKeeper::Remembers(uint8_t reg) const
+{
+    return std::any_of(found_.begin(), found_.end(), [reg](const auto& entry) { return entry.first == reg; });
+}
+
 uint8_t RegisterKeeper::Found(uint8_t reg) const
 {
     const auto found =

@@ -48,6 +48,7 @@ public:
     BusStep Write(uint8_t reg, uint8_t value);
     // A remembered register as it was found; 0 for one not remembered.
     uint8_t Found(uint8_t reg) const;
+    bool Remembers(uint8_t reg) const;
     // The fields over the registers' remembered (or last written) values: one write per register.
     BusStep Apply(const std::vector<FieldSetting>& settings);
     // Writes each register written since back as found, all of them even after a failure; the first failure.

@@ -2,7 +2,6 @@
 
 #include "FifoCapture.h"
 #include "FifoDrain.h"
-#include "Halvik_Gsensor.h"
 #include "RegisterFields.h"
 #include "RegisterTable.h"
 #include "SensorFormat.h"
@@ -28,7 +27,7 @@ BusStep ApplyInterrupts(RegisterKeeper& keeper, std::string_view field, uint8_t 
 
 struct StatusReading
 {
-    int32_t result = GS_OK;
+    BusResult result;
     FifoReading reading;
     bool triggered = false;
 };
@@ -61,7 +60,7 @@ public:
 
 private:
     bool Failed(const BusStep& step, const std::string& doing);
-    bool Failed(int32_t result, const std::string& doing) { return Failed(BusStep{result}, doing); }
+    bool Failed(const BusResult& result, const std::string& doing) { return Failed(BusStep{result}, doing); }
     bool ClearEvents();
     bool Arm(bool disableFirst);
     std::optional<StatusReading> AwaitTrigger();
@@ -115,7 +114,7 @@ bool TriggerRun::Arm(bool disableFirst)
     const double armedAtMs = clock_.NowMs();
     if (plan_.timeoutMs)
         deadlineMs_ = armedAtMs + *plan_.timeoutMs;
-    const uint8_t enabled = keeper_.Found(REG_INT_ENABLE).value_or(0);
+    const uint8_t enabled = keeper_.Found(REG_INT_ENABLE);
     if (disableFirst &&
         Failed(ApplyInterrupts(keeper_, "int_enable", static_cast<uint8_t>(enabled & ~plan_.events)), "arming"))
         return false;
@@ -264,7 +263,7 @@ void TriggerRun::Drain(const StatusReading& notice)
 
 TriggerTally TriggerRun::Run()
 {
-    const uint8_t found = keeper_.Found(REG_INT_ENABLE).value_or(0);
+    const uint8_t found = keeper_.Found(REG_INT_ENABLE);
     bool disableFirst = (found & plan_.events) != 0;
     while (tally_.events < plan_.eventCount) {
         if (!Arm(disableFirst))
@@ -322,8 +321,8 @@ TriggerTally CaptureTriggered(SensorBus& bus, RegisterKeeper& keeper, PacingCloc
 BusStep RestoreAfterTrigger(RegisterKeeper& keeper)
 {
     // Bypass first: the FIFO stops taking samples before the rate and the routing change back.
-    BusStep bypass{GS_OK};
-    if (keeper.Found(REG_FIFO_CTL))
+    BusStep bypass;
+    if (keeper.Remembers(REG_FIFO_CTL))
         bypass = keeper.Apply({{"fifo_mode", "bypass"}, {"fifo_trigger_int", "int1"}, {"fifo_samples", "0"}});
     const BusStep restored = keeper.Restore();
     return bypass.Failed() ? bypass : restored;

@@ -49,7 +49,8 @@ TriggerRun Capture(TriggerDevice& device, ScriptedClock& clock, const TriggerCap
 {
     std::ostringstream out, err;
     TriggerRun run;
-    run.code = RunTriggerCapture(device, Console{out, err}, options, clock);
+    NoCaptureTiming timing;
+    run.code = RunTriggerCapture(device, Console{out, err}, options, clock, timing);
     run.out = out.str();
     run.err = err.str();
     return run;

@@ -1,5 +1,7 @@
 #include "trigger_device_fake.h"
 
+#include "ResultText.h"
+
 #include "Halvik_Gsensor.h"
 
 #include <algorithm>
@@ -94,7 +96,7 @@ void TriggerDevice::CatchUp()
         MakeSample();
 }
 
-int32_t TriggerDevice::Read(uint8_t reg, uint8_t& value)
+BusResult TriggerDevice::Read(uint8_t reg, uint8_t& value)
 {
     CatchUp();
     clock_.Advance(FifoDevice::BYTE_OP_MS);
@@ -103,19 +105,19 @@ int32_t TriggerDevice::Read(uint8_t reg, uint8_t& value)
         if (triggered_ && !triggers_.back().noticedEntries)
             triggers_.back().noticedEntries = fifo_.size();
         log_.push_back("R " + Hex(reg, value));
-        return GS_OK;
+        return {};
     }
     value = reg == INT_SOURCE ? intSource_ : reg == ACT_TAP_STATUS ? actTapStatus_ : Register(reg);
-    return GS_OK;
+    return {};
 }
 
-int32_t TriggerDevice::Write(uint8_t reg, uint8_t value)
+BusResult TriggerDevice::Write(uint8_t reg, uint8_t value)
 {
     CatchUp();
     clock_.Advance(FifoDevice::BYTE_OP_MS);
     if (refusedWrites_.count(reg) != 0) {
         log_.push_back("W " + Hex(reg, value) + " refused");
-        return GS_DEVICE_ERROR;
+        return LibraryResult(GS_DEVICE_ERROR);
     }
     log_.push_back("W " + Hex(reg, value));
     const bool wasMeasuring = (Register(POWER_CTL) & MEASURE) != 0;
@@ -131,26 +133,26 @@ int32_t TriggerDevice::Write(uint8_t reg, uint8_t value)
     }
     if (reg == INT_ENABLE)
         enables_.emplace_back(value, fifo_.size());
-    return GS_OK;
+    return {};
 }
 
-int32_t TriggerDevice::ReadAxis(Axis axis, int16_t& sample)
+BusResult TriggerDevice::ReadAxis(Axis axis, int16_t& sample)
 {
     int16_t xyz[3];
-    const int32_t result = ReadXyz(xyz[0], xyz[1], xyz[2]);
+    const BusResult result = ReadXyz(xyz[0], xyz[1], xyz[2]);
     sample = xyz[static_cast<int>(axis)];
     return result;
 }
 
-int32_t TriggerDevice::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
+BusResult TriggerDevice::ReadXyz(int16_t& x, int16_t& y, int16_t& z)
 {
     CatchUp();
     clock_.Advance(FifoDevice::BLOCK_READ_MS);
     x = y = z = 0;
-    return GS_DEVICE_ERROR; // a triggered capture reads the FIFO only
+    return LibraryResult(GS_DEVICE_ERROR); // a triggered capture reads the FIFO only
 }
 
-int32_t TriggerDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
+BusResult TriggerDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
 {
     CatchUp();
     clock_.Advance(FifoDevice::BLOCK_READ_MS);
@@ -161,10 +163,10 @@ int32_t TriggerDevice::ReadEvents(uint8_t& intSource, uint8_t& actTapStatus)
     const auto stall = eventStalls_.find(eventReads_++);
     if (stall != eventStalls_.end())
         clock_.Advance(stall->second);
-    return GS_OK;
+    return {};
 }
 
-int32_t TriggerDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
+BusResult TriggerDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus)
 {
     count = 0;
     const uint64_t drain = drains_++;
@@ -178,7 +180,7 @@ int32_t TriggerDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, 
     log_.push_back("F " + std::to_string(entries));
     for (int32_t i = 0; i < std::min(entries, capacity); ++i) {
         if (failDrain_ == drain && i == failAfter_)
-            return GS_DEVICE_ERROR;
+            return LibraryResult(GS_DEVICE_ERROR);
         const uint64_t n = fifo_.front();
         fifo_.pop_front();
         clock_.Advance(FifoDevice::BLOCK_READ_MS);
@@ -190,6 +192,6 @@ int32_t TriggerDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, 
         ++count;
     }
     if (failDrain_ == drain)
-        return GS_DEVICE_ERROR;
-    return GS_OK;
+        return LibraryResult(GS_DEVICE_ERROR);
+    return {};
 }

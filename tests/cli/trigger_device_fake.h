@@ -29,13 +29,13 @@ public:
     LibraryVersion Version() override { return {1, 0}; }
     bool Bind() override { return true; }
     void Release() override {}
-    int32_t StartMeasuring() override { return Write(0x2D, 0x08); }
-    int32_t Read(uint8_t reg, uint8_t& value) override;
-    int32_t Write(uint8_t reg, uint8_t value) override;
-    int32_t ReadAxis(Axis axis, int16_t& sample) override;
-    int32_t ReadXyz(int16_t& x, int16_t& y, int16_t& z) override;
-    int32_t ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) override;
-    int32_t ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) override;
+    BusResult StartMeasuring() override { return Write(0x2D, 0x08); }
+    BusResult Read(uint8_t reg, uint8_t& value) override;
+    BusResult Write(uint8_t reg, uint8_t value) override;
+    BusResult ReadAxis(Axis axis, int16_t& sample) override;
+    BusResult ReadXyz(int16_t& x, int16_t& y, int16_t& z) override;
+    BusResult ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) override;
+    BusResult ReadEvents(uint8_t& intSource, uint8_t& actTapStatus) override;
 
     void Preset(uint8_t reg, uint8_t value) { registers_[reg] = value; }
     void SetMotion(Motion motion) { motion_ = std::move(motion); }
