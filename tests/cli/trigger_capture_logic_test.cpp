@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,12 +48,13 @@ TriggerCaptureOptions Options(const char* events, int32_t pre, uint64_t post)
     return options;
 }
 
-TriggerRun Capture(TriggerDevice& device, ScriptedClock& clock, const TriggerCaptureOptions& options)
+TriggerRun Capture(TriggerDevice& device, ScriptedClock& clock, const TriggerCaptureOptions& options,
+                   CaptureTiming* timing = nullptr)
 {
     std::ostringstream out, err;
     TriggerRun run;
-    NoCaptureTiming timing;
-    run.code = RunTriggerCapture(device, Console{out, err}, options, clock, timing);
+    NoCaptureTiming none;
+    run.code = RunTriggerCapture(device, Console{out, err}, options, clock, timing != nullptr ? *timing : none);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -497,6 +501,54 @@ TEST(TriggerEndings, CtrlCPutsEverythingBackAndSaysHowManyCame)
     EXPECT_THAT(run.err, HasSubstr("1 of 3 captured"));
     EXPECT_EQ(Rows(run.out).size(), 8u);
     ExpectPutBack(device, found);
+}
+
+// Where in the device's writes (and events reads) the timing was raised and lowered.
+class RecordedTiming : public CaptureTiming
+{
+public:
+    explicit RecordedTiming(const TriggerDevice& device) : device_(device) {}
+    void Raise() override { events.emplace_back('R', Writes(device_).size()); }
+    void Lower() override { events.emplace_back('L', Writes(device_).size()); }
+    std::vector<std::pair<char, size_t>> events;
+
+private:
+    const TriggerDevice& device_;
+};
+
+TEST(TriggerEndings, TheTimingIsRaisedAfterTheSetUpAndLoweredBeforeThePuttingBackOnEveryEnding)
+{
+    enum class Ending { Done, FailurePartWay, Stopped, RefusedSetUp };
+    for (const Ending ending : {Ending::Done, Ending::FailurePartWay, Ending::Stopped, Ending::RefusedSetUp}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        ScriptedClock clock;
+        TriggerDevice device(clock);
+        PresetFound(device);
+        device.Detect(150, SINGLE_TAP, 0x01);
+        TriggerCaptureOptions options = Options("single_tap", 16, 16);
+        if (ending == Ending::FailurePartWay)
+            device.FailDrain(0, 5);
+        if (ending == Ending::Stopped) {
+            clock.StopAt(3000);
+            options.eventCount = 3;
+        }
+        if (ending == Ending::RefusedSetUp)
+            device.RefuseWrites(0x2F);
+        RecordedTiming timing(device);
+        Capture(device, clock, options, &timing);
+        if (ending == Ending::RefusedSetUp) {
+            EXPECT_TRUE(timing.events.empty());
+            continue;
+        }
+        const std::vector<std::string> writes = Writes(device);
+        ASSERT_EQ(timing.events.size(), 2u);
+        EXPECT_EQ(timing.events[0].first, 'R');
+        EXPECT_EQ(timing.events[1].first, 'L');
+        // Raised once INT_MAP is routed, before the first arming; lowered before bypass and the five go back.
+        ASSERT_GE(timing.events[0].second, 1u);
+        EXPECT_EQ(writes[timing.events[0].second - 1], "W 2F=BF");
+        EXPECT_EQ(writes.size() - timing.events[1].second, 6u);
+    }
 }
 
 TEST(TriggerArguments, RefusalsNameTheArgument)

@@ -46,10 +46,10 @@ double NowMs()
 class TimedBus : public LibrarySensorBus
 {
 public:
-    int32_t Write(uint8_t reg, uint8_t value) override
+    BusResult Write(uint8_t reg, uint8_t value) override
     {
         const double before = NowMs();
-        const int32_t result = LibrarySensorBus::Write(reg, value);
+        const BusResult result = LibrarySensorBus::Write(reg, value);
         if (reg == POWER_CTL && (value & MEASURE) != 0 && !measuring_) {
             measuring_ = true;
             measuringMs = (before + NowMs()) / 2;
@@ -58,10 +58,10 @@ public:
             armed_ = true;
         return result;
     }
-    int32_t Read(uint8_t reg, uint8_t& value) override
+    BusResult Read(uint8_t reg, uint8_t& value) override
     {
         const double before = NowMs();
-        const int32_t result = LibrarySensorBus::Read(reg, value);
+        const BusResult result = LibrarySensorBus::Read(reg, value);
         if (reg == FIFO_STATUS && armed_ && (value & TRIGGERED) != 0) {
             armed_ = false;
             noticedMs = (before + NowMs()) / 2;
