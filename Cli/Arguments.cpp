@@ -126,18 +126,16 @@ uint64_t ParseCountArgument(std::string_view text)
     return *value;
 }
 
-double ParseDurationArgument(std::string_view text)
+DecimalSeconds ParseDurationSeconds(std::string_view text)
 {
     // Decimal seconds with an optional fraction: "10", "0.5", ".5".
-    const size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    const bool wellFormed = whole.size() + fraction.size() > 0 && whole.size() <= 9 &&
-                            whole.find_first_not_of("0123456789") == std::string_view::npos &&
-                            fraction.find_first_not_of("0123456789") == std::string_view::npos &&
-                            (point == std::string_view::npos || !fraction.empty());
-    const double seconds = wellFormed ? std::strtod(std::string(text).c_str(), nullptr) : -1;
-    if (!(seconds > 0) || seconds > MAX_DURATION_S)
+    const std::optional<DecimalSeconds> seconds = ParseDecimalSeconds(text);
+    if (!seconds || seconds->IsZero() || !(seconds->Value() <= MAX_DURATION_S))
         throw UsageError("--duration " + Quoted(text) + ": give seconds above 0, for example 10 or 0.5");
-    return seconds;
+    return *seconds;
+}
+
+double ParseDurationArgument(std::string_view text)
+{
+    return ParseDurationSeconds(text).Value();
 }

@@ -2,6 +2,8 @@
 // Each parser throws UsageError with a message naming the argument and what it accepts.
 #pragma once
 
+#include "DecimalSeconds.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,3 +29,5 @@ uint8_t ParseValueArgument(std::string_view text);
 uint32_t ParseIntervalArgument(std::string_view text);
 uint64_t ParseCountArgument(std::string_view text);
 double ParseDurationArgument(std::string_view text);
+// The same seconds, exact, for a count of samples.
+DecimalSeconds ParseDurationSeconds(std::string_view text);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BusLockProbe.h"
+#include "CaptureTiming.h"
 #include "Console.h"
 #include "ExitCodes.h"
 #include "SensorBus.h"
@@ -14,5 +15,6 @@ struct CommandContext
     BusLockProbe& busLock;
     const Console& console;
     StopSignal& stop;
+    CaptureTiming& captureTiming;
     ExitCode exitCode = EXIT_SUCCESS_CODE;
 };

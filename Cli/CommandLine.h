@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BusLockProbe.h"
+#include "CaptureTiming.h"
 #include "Console.h"
 #include "SensorBus.h"
 #include "StopSignal.h"
@@ -16,4 +17,4 @@ struct ProgramInfo
 // The exit code of the whole program. Usage errors give 2 with one line on stderr,
 // before anything reaches the library.
 int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
-                   StopSignal& stop, const ProgramInfo& program);
+                   StopSignal& stop, CaptureTiming& captureTiming, const ProgramInfo& program);

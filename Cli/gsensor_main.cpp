@@ -5,6 +5,7 @@
 #include "LibrarySensorBus.h"
 #include "MutexBusLockProbe.h"
 #include "StopSignal.h"
+#include "WindowsCaptureTiming.h"
 
 #include <iostream>
 
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     LibrarySensorBus bus;
     MutexBusLockProbe busLock;
     const Console console{std::cout, std::cerr};
-    return RunCommandLine(argc, argv, bus, busLock, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
+    WindowsCaptureTiming captureTiming;
+    return RunCommandLine(argc, argv, bus, busLock, console, stop, captureTiming,
+                          ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
 }

@@ -20,6 +20,7 @@ set(HALVIK_CLI_CORE_SOURCES
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
     commands/GetCommand.cpp
+    commands/SamplingArguments.cpp
     commands/SelfTestCommand.cpp
     commands/SetCommand.cpp
     commands/WatchCommand.cpp
@@ -34,8 +35,11 @@ set(HALVIK_CLI_CORE_SOURCES
     platform/ResultText.cpp
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
+    procedures/DecimalSeconds.cpp
     procedures/FifoCapture.cpp
+    procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp
+    procedures/LossEstimate.cpp
     procedures/OffsetCalibration.cpp
     procedures/PacingClock.cpp
     procedures/RegisterKeeper.cpp
@@ -63,6 +67,7 @@ set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
 set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
     platform/ConsoleInterrupt.cpp
+    platform/WindowsCaptureTiming.cpp
     platform/MutexBusLockProbe.cpp)
 
 foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALVIK_CLI_LIBRARY_BUS_SOURCES

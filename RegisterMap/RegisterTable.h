@@ -54,6 +54,9 @@ inline constexpr uint8_t REG_DATAZ1 = 0x37;
 inline constexpr uint8_t REG_FIFO_CTL = 0x38;
 inline constexpr uint8_t REG_FIFO_STATUS = 0x39;
 
+// Samples the FIFO holds; FIFO_STATUS's fifo_entries field counts them.
+inline constexpr int32_t FIFO_DEPTH = 32;
+
 namespace register_table_detail {
 constexpr RegisterAccess R = RegisterAccess::ReadOnly;
 constexpr RegisterAccess RW = RegisterAccess::ReadWrite;

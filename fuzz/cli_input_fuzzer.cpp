@@ -319,6 +319,35 @@ void Check_Whole_Argument(std::string_view text, Parse parse, uint64_t low, uint
 // Seconds: digits with at most one point and a digit after it, at most nine
 // whole digits, above 0 and at most a year. Near either bound the decimal
 // text and its double may fall on different sides, so there either answer goes.
+// ---- capture's --duration in samples: ceil(seconds x 3200 x 2^code / 2^15) worked
+// here in whole numbers of 128 bits, for texts short enough to fit.
+void Check_Samples_Within(std::string_view text)
+{
+    constexpr size_t MOST_DIGITS = 30;
+    const std::optional<DecimalSeconds> seconds = ParseDecimalSeconds(text);
+    Check(seconds.has_value(), "--duration accepted but not read as seconds");
+    const size_t point = text.find('.');
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    std::string digits;
+    for (const char c : text)
+        if (c != '.')
+            digits.push_back(c);
+    if (digits.size() > MOST_DIGITS)
+        return;
+    unsigned __int128 numerator = 0;
+    for (const char c : digits)
+        numerator = numerator * 10 + static_cast<unsigned>(c - '0');
+    unsigned __int128 denominator = 32768;
+    for (size_t i = 0; i < fraction.size(); ++i)
+        denominator *= 10;
+    for (uint8_t code = 0; code <= 13; ++code) {
+        const unsigned __int128 scaled = numerator * 3200 * (static_cast<unsigned __int128>(1) << code);
+        const unsigned __int128 expected = (scaled + denominator - 1) / denominator;
+        Check(SamplesWithin(*seconds, code) == static_cast<uint64_t>(expected),
+              "--duration's samples are not ceil(seconds x rate)");
+    }
+}
+
 void Check_Duration_Argument(std::string_view text)
 {
     constexpr long double YEAR_S = 31536000;
@@ -341,6 +370,7 @@ void Check_Duration_Argument(std::string_view text)
     const bool expected = well_formed && value > 0 && value <= YEAR_S;
     try {
         const double seconds = ParseDurationArgument(text);
+        Check_Samples_Within(text);
         Check(expected || near_bound, "--duration accepted against the rule");
         Check(std::fabs(static_cast<long double>(seconds) - value) <= value * 1e-15L,
               "--duration accepted as other seconds");

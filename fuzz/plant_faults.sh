@@ -25,6 +25,9 @@ settings_number_overflows_before_bound|sim_settings_fuzzer|Simulator/sim_setting
 done_despite_no_done|host_model_fuzzer|Simulator/host_controller_model.cpp|    if (!faults.no_done) {|    if (true) {
 last_byte_one_byte_late|bus_operations_fuzzer|DLL_source/smbus_block_read.cpp|        if (i + 1 == length)|        if (i == length)
 byte_done_kept_after_kill|bus_operations_fuzzer|DLL_source/smbus_block_read.cpp|host.Write_Port(SMB_STATUS, SMB_STATUS_BLOCK_FLAGS);|host.Write_Port(SMB_STATUS, SMB_STATUS_OUTCOME);
+field_halves_rounded_toward_zero|field_value_fuzzer|RegisterMap/NearestWhole.h|* 2 >= quotient.denominator)|* 2 > quotient.denominator)
+rate_1600_hz_accepted|cli_input_fuzzer|Cli/procedures/CaptureRate.cpp|if (code > HIGHEST_CAPTURE_RATE_CODE)|if (code > HIGHEST_CAPTURE_RATE_CODE + 1)
+duration_samples_floored|cli_input_fuzzer|Cli/procedures/DecimalSeconds.cpp|return hundredths / divisor + (exact ? 0 : 1);|return hundredths / divisor;
 EOF
 )
 

@@ -7,7 +7,10 @@
 #include "FifoCapture.h"
 #include "FormatOption.h"
 #include "Labels.h"
+#include "RegisterFields.h"
+#include "RegisterKeeper.h"
 #include "RegisterTable.h"
+#include "SamplingArguments.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
@@ -23,9 +26,18 @@
 
 namespace {
 
-constexpr uint8_t POWER_CTL_MEASURE = 0x08;
-constexpr uint8_t FIFO_CTL_BYPASS = 0x00;
-constexpr uint8_t FIFO_CTL_STREAM = 0x80;
+// The SMBus here runs at 100 kHz; the device's maker asks for 100 kHz at 200 Hz, in proportion above.
+constexpr double SMBUS_KHZ = 100;
+constexpr double KHZ_PER_HZ_ADVISED = 0.5;
+
+// A register byte with one field of the field table set to a value as 'set' takes it.
+uint8_t WithField(uint8_t registerValue, std::string_view field, std::string_view value)
+{
+    const FieldInfo& info = *FindField(field);
+    return EncodeField(info, registerValue, *ParseFieldValue(info, value).code);
+}
+
+const uint8_t FIFO_CTL_BYPASS = WithField(0, "fifo_mode", "bypass");
 
 struct RegisterWrite
 {
@@ -33,46 +45,25 @@ struct RegisterWrite
     uint8_t value;
 };
 
-// What capture changes, as it found it.
-struct SavedSettings
+std::string WriteLabel(uint8_t reg, uint8_t value)
 {
-    uint8_t bwRate = 0;
-    uint8_t fifoCtl = 0;
-    uint8_t powerCtl = 0;
-};
-
-bool ReadRegister(SensorBus& bus, const Console& console, uint8_t reg, uint8_t& value, BusResult& result)
-{
-    result = bus.Read(reg, value);
-    if (result.Ok())
-        return true;
-    console.Message("reading " + RegisterLabel(reg) + " failed: " + result.Text() + "; nothing was changed");
-    return false;
+    return RegisterLabel(reg) + " := " + HexByte(value);
 }
 
-std::string WriteLabel(const RegisterWrite& write)
+// Every write is tried, whatever became of the one before: as much as the bus lets is put back.
+bool Restore(RegisterKeeper& keeper, const Console& console)
 {
-    return RegisterLabel(write.reg) + " := " + HexByte(write.value);
-}
-
-// Each write is tried, whatever became of the one before: as much as the bus lets is put back.
-bool Restore(SensorBus& bus, const Console& console, const SavedSettings& saved)
-{
-    const RegisterWrite writes[] = {{REG_FIFO_CTL, FIFO_CTL_BYPASS},
-                                    {REG_BW_RATE, saved.bwRate},
-                                    {REG_FIFO_CTL, saved.fifoCtl},
-                                    {REG_POWER_CTL, saved.powerCtl}};
-    bool restored = true;
-    for (const RegisterWrite& write : writes) {
-        const BusResult result = bus.Write(write.reg, write.value);
-        if (!result.Ok()) {
-            console.Message("restoring " + WriteLabel(write) + " failed: " + result.Text());
-            restored = false;
-        }
-    }
-    if (!restored)
+    const std::vector<BusStep> failed = keeper.RestoreEach();
+    for (const BusStep& step : failed)
+        console.Message("restoring " + WriteLabel(step.reg, step.value) + " failed: " + step.result.Text());
+    if (!failed.empty())
         console.Message("the device may be left in stream mode: 'gsensor load' of a saved dump puts it back");
-    return restored;
+    return failed.empty();
+}
+
+std::string LossText(const LossEstimate& loss)
+{
+    return "about " + std::to_string(loss.samples) + " (+/-" + std::to_string(loss.uncertainty) + ")";
 }
 
 std::string SummaryText(const FifoCaptureTally& tally, double rateHz)
@@ -80,18 +71,30 @@ std::string SummaryText(const FifoCaptureTally& tally, double rateHz)
     char measured[48] = "n/a";
     if (const auto rate = tally.MeasuredRateHz())
         (void)std::snprintf(measured, sizeof measured, "%.2f Hz", *rate);
-    return std::to_string(tally.samples) + " samples, nominal " + RateText(rateHz) + " Hz, measured " + measured +
-           ", " + std::to_string(tally.drains) + " drains, " + std::to_string(tally.overruns) + " overruns";
+    std::string text = std::to_string(tally.samples) + " samples, nominal " + RateText(rateHz) + " Hz, measured " +
+                       measured + ", " + std::to_string(tally.drains) + " drains, " +
+                       std::to_string(tally.overruns) + " overruns";
+    if (tally.losses != 0)
+        text += ", lost " + LossText(tally.lost);
+    return text;
+}
+
+// Above 200 Hz the device's maker advises a faster bus than this one.
+std::optional<std::string> BusNote(double rateHz)
+{
+    const double advisedKhz = rateHz * KHZ_PER_HZ_ADVISED;
+    if (!(advisedKhz > SMBUS_KHZ))
+        return std::nullopt;
+    return "note: at " + RateText(rateHz) + " Hz the device's maker recommends a bus of at least " +
+           RateText(advisedKhz) + " kHz; on an SMBus of " + RateText(SMBUS_KHZ) +
+           " kHz expect more noise and possibly missed samples";
 }
 
 // As given; checked only once the whole command line has parsed.
 struct CaptureArguments
 {
     std::string rateText;
-    std::string countText;
-    std::string durationText;
-    std::string unitsText = "raw";
-    std::string plotPath;
+    SamplingArguments sampling;
     OutputFormat format = OutputFormat::Text;
 };
 
@@ -99,14 +102,11 @@ CaptureOptions CheckedCaptureOptions(const CaptureArguments& arguments, const CL
 {
     CaptureOptions options;
     options.rateCode = ParseRateArgument(arguments.rateText);
-    // An option given with an empty value is still checked, and refused.
-    if (!arguments.countText.empty() || command.count("--count") != 0)
-        options.count = ParseCountArgument(arguments.countText);
-    if (!arguments.durationText.empty() || command.count("--duration") != 0)
-        options.durationS = ParseDurationArgument(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? SampleUnit::G : SampleUnit::Raw;
-    if (command.count("--plot") != 0)
-        options.plotPath = arguments.plotPath;
+    const SamplingLimits limits = CheckSamplingArguments(arguments.sampling, command);
+    options.count = limits.count;
+    options.duration = limits.duration;
+    options.units = limits.units;
+    options.plotPath = limits.plotPath;
     options.format = arguments.format;
     return options;
 }
@@ -119,42 +119,52 @@ void AddCaptureCommand(CLI::App& app, CommandContext& context)
     CLI::App* command = app.add_subcommand(
         "capture", "Every sample the device makes at an output data rate, drained from its FIFO: k (from 0), "
                    "t_ms = k x 1000 / rate on the device's clock, x, y, z; runs until --count, --duration or "
-                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL and puts them back at the end");
+                   "Ctrl+C. It sets FIFO_CTL, BW_RATE and POWER_CTL (standby with sleep and auto_sleep clear, "
+                   "then measuring) and puts them back at the end");
     command
         ->add_option("--rate", arguments->rateText,
                      "Output data rate in Hz: 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
                      "(or exactly 0.09765625 ... 3.125). 1600 and 3200 need more than a 100 kHz SMBus carries")
         ->required();
-    CLI::Option* count = command->add_option("--count", arguments->countText, "Stop after N samples");
+    CLI::Option* count = command->add_option("--count", arguments->sampling.countText, "Stop after N samples");
     command
-        ->add_option("--duration", arguments->durationText,
-                     "Stop after the samples of S seconds (S x rate of them; a fraction is allowed)")
+        ->add_option("--duration", arguments->sampling.durationText,
+                     "Stop after the samples of S seconds: those numbered below ceil(S x rate), counted exactly "
+                     "(a fraction is allowed)")
         ->excludes(count);
     command
-        ->add_option("--units", arguments->unitsText,
+        ->add_option("--units", arguments->sampling.unitsText,
                      "raw: the samples as the device gives them; g: scaled by DATA_FORMAT, read at the start")
         ->check(CLI::IsMember({"raw", "g"}))
         ->capture_default_str();
-    command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
+    command->add_option("--plot", arguments->sampling.plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->footer(
-        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. Capture "
-        "cannot prevent two things: another program reading the data registers meanwhile (the dialog's live view, "
-        "a watch) takes samples from the FIFO; and a capture killed outright, not stopped with Ctrl+C, leaves the "
-        "device in stream mode: 'gsensor load' of a dump saved before puts it back.");
+        "A drain that finds the FIFO full (32 samples) counts an overrun: samples were lost, exit 5. How many is "
+        "estimated from FIFO_STATUS, read before each drain between two readings of the host's clock: what was "
+        "left after the drain before, plus what the rate made between the two reads, less what stands now; the "
+        "uncertainty U comes from how long the reads took. The next sample's k jumps by the estimate, so k and "
+        "t_ms stay on the device's clock, and stderr says 'lost about N (+/-U) before k=K' (JSON lines: an object "
+        "of its own). Above 200 Hz a note says that the device's maker recommends a faster bus than this 100 kHz "
+        "SMBus. Capture cannot prevent two things: another program reading the data registers meanwhile (the "
+        "dialog's live view, a watch) takes samples from the FIFO; and a capture killed outright, not stopped with "
+        "Ctrl+C, leaves the device in stream mode: 'gsensor load' of a dump saved before puts it back. A restore "
+        "the device refuses ends with exit 1, naming each register.");
     command->callback([&context, arguments, command] {
         const CaptureOptions options = CheckedCaptureOptions(*arguments, *command);
-        context.exitCode = RunCapture(context.bus, context.console, options, context.stop);
+        context.exitCode = RunCapture(context.bus, context.console, options, context.stop, context.captureTiming);
     });
 }
 
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop)
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop,
+                    CaptureTiming& timing)
 {
     SteadyPacingClock clock(stop);
-    return RunCapture(bus, console, options, clock);
+    return RunCapture(bus, console, options, clock, timing);
 }
 
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock)
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock,
+                    CaptureTiming& timing)
 {
     std::ofstream plot;
     if (options.plotPath) {
@@ -167,26 +177,44 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     if (!session.Ready(console))
         return EXIT_NO_DRIVER;
 
-    SavedSettings saved;
+    // Put back in this order after FIFO_CTL := bypass, so the port sequence stays what it was.
+    RegisterKeeper keeper(bus);
+    keeper.RestoreFirst(REG_FIFO_CTL, FIFO_CTL_BYPASS);
+    const BusStep remembered = keeper.Remember(std::vector<uint8_t>{REG_BW_RATE, REG_FIFO_CTL, REG_POWER_CTL});
     uint8_t dataFormat = 0;
-    BusResult result;
-    if (!ReadRegister(bus, console, REG_BW_RATE, saved.bwRate, result) ||
-        !ReadRegister(bus, console, REG_FIFO_CTL, saved.fifoCtl, result) ||
-        !ReadRegister(bus, console, REG_POWER_CTL, saved.powerCtl, result) ||
-        (options.units == SampleUnit::G && !ReadRegister(bus, console, REG_DATA_FORMAT, dataFormat, result)))
+    BusResult result = remembered.result;
+    if (!remembered.Failed() && options.units == SampleUnit::G)
+        result = bus.Read(REG_DATA_FORMAT, dataFormat);
+    if (!result.Ok()) {
+        console.Message("reading " + RegisterLabel(remembered.Failed() ? remembered.reg : REG_DATA_FORMAT) +
+                        " failed: " + result.Text() + "; nothing was changed");
         return result.Exit();
+    }
 
     const double rateHz = OutputDataRateHz(options.rateCode);
+    if (const auto note = BusNote(rateHz))
+        console.Message(*note);
     // Bypass first empties the FIFO; LOW_POWER stays clear, its noise is not what a capture is for.
-    const RegisterWrite setup[] = {{REG_FIFO_CTL, FIFO_CTL_BYPASS},
-                                   {REG_BW_RATE, options.rateCode},
-                                   {REG_POWER_CTL, static_cast<uint8_t>(saved.powerCtl | POWER_CTL_MEASURE)},
-                                   {REG_FIFO_CTL, FIFO_CTL_STREAM | CAPTURE_WATERMARK}};
+    // Asleep the device feeds its FIFO nothing: sleep and auto_sleep are cleared in standby,
+    // as the device wants them changed, and only then is measuring turned on (link stays).
+    const uint8_t standby =
+        WithField(WithField(WithField(keeper.Found(REG_POWER_CTL), "measure", "off"), "sleep", "off"), "auto_sleep", "off");
+    const RegisterWrite setup[] = {
+        {REG_FIFO_CTL, FIFO_CTL_BYPASS},
+        {REG_BW_RATE, options.rateCode},
+        {REG_POWER_CTL, standby},
+        {REG_POWER_CTL, WithField(standby, "measure", "on")},
+        {REG_FIFO_CTL, WithField(WithField(0, "fifo_mode", "stream"), "fifo_samples",
+                                 std::to_string(CAPTURE_WATERMARK))}};
+    FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
-        result = bus.Write(write.reg, write.value);
+        plan.started.fromMs = clock.NowMs();
+        result = keeper.Write(write.reg, write.value).result;
+        plan.started.toMs = clock.NowMs();
         if (!result.Ok()) {
-            console.Message("setting up the capture, " + WriteLabel(write) + " failed: " + result.Text());
-            Restore(bus, console, saved);
+            console.Message("setting up the capture, " + WriteLabel(write.reg, write.value) +
+                            " failed: " + result.Text());
+            Restore(keeper, console);
             return result.Exit();
         }
     }
@@ -195,16 +223,14 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
                          rateHz);
     writer.Header();
     std::vector<PlotPoint> plotted;
-    FifoCapturePlan plan;
     plan.rateHz = rateHz;
     if (options.count)
         plan.maxSamples = *options.count;
-    if (options.durationS) {
-        // The samples of that much device time, and no longer to wait for them than that and a
-        // little more: a device that loses or slows down still ends on time.
-        const auto made = static_cast<uint64_t>(std::ceil(*options.durationS * rateHz));
-        plan.maxSamples = std::min(plan.maxSamples, made);
-        plan.endMs = clock.NowMs() + *options.durationS * 1000.0 + 1000.0 / rateHz + 2 * DrainPeriodMs(rateHz);
+    if (options.duration) {
+        // The samples the device makes in that much of its time, and no longer to wait for them
+        // than that and a little more: a device that loses or slows down still ends on time.
+        plan.endK = SamplesWithin(*options.duration, options.rateCode);
+        plan.endMs = clock.NowMs() + options.duration->Value() * 1000.0 + 1000.0 / rateHz + 2 * DrainPeriodMs(rateHz);
     }
     CaptureSink sink;
     sink.sample = [&](const CapturedSample& sample) {
@@ -216,17 +242,26 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
             plotted.push_back(point);
         }
     };
+    sink.loss = [&](const CaptureLoss& loss) {
+        writer.Loss(loss);
+        console.out.flush();
+        console.Message("lost " + LossText(loss.estimate) + " before k=" + std::to_string(loss.beforeK));
+    };
     sink.beforeWait = [&] { console.out.flush(); };
-    const FifoCaptureTally tally = DrainFifo(bus, clock, plan, sink);
+    const FifoCaptureTally tally = [&] {
+        const RaisedCaptureTiming raised(timing);
+        return DrainFifo(bus, clock, plan, sink);
+    }();
     console.out.flush();
 
     if (tally.failure)
         console.Message("draining the FIFO failed after " + std::to_string(tally.samples) +
                         " samples: " + tally.failure->Text());
-    const bool restored = Restore(bus, console, saved);
-    if (tally.overruns != 0)
+    const bool restored = Restore(keeper, console);
+    if (tally.losses != 0)
         console.Message("samples were lost: " + std::to_string(tally.overruns) +
-                        " drains found the FIFO full; a slower rate, a less busy bus or no other reader of the "
+                        " drains found the FIFO full, " + LossText(tally.lost) +
+                        " samples in all; a slower rate, a less busy bus or no other reader of the "
                         "data registers avoids that");
     console.Message(SummaryText(tally, rateHz));
     if (plot.is_open()) {
@@ -239,5 +274,5 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
         return tally.failure->Exit();
     if (!restored)
         return EXIT_DEVICE_FAILURE;
-    return tally.overruns != 0 ? EXIT_SAMPLES_LOST : EXIT_SUCCESS_CODE;
+    return tally.losses != 0 ? EXIT_SAMPLES_LOST : EXIT_SUCCESS_CODE;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "CommandContext.h"
+#include "CaptureTiming.h"
 #include "Console.h"
+#include "DecimalSeconds.h"
 #include "ExitCodes.h"
 #include "OutputFormat.h"
 #include "PacingClock.h"
@@ -26,12 +28,14 @@ struct CaptureOptions
 {
     uint8_t rateCode = 10; // BW_RATE's, 0 to 13
     std::optional<uint64_t> count;
-    std::optional<double> durationS;
+    std::optional<DecimalSeconds> duration;
     SampleUnit units = SampleUnit::Raw;
     OutputFormat format = OutputFormat::Text;
     std::optional<std::string> plotPath;
 };
 
 // Throws UsageError, before any bus traffic, when the plot file cannot be created.
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop);
-ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock);
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, StopSignal& stop,
+                    CaptureTiming& timing);
+ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions& options, PacingClock& clock,
+                    CaptureTiming& timing);

@@ -65,3 +65,14 @@ void CaptureWriter::Sample(const CapturedSample& sample)
     }
     }
 }
+
+void CaptureWriter::Loss(const CaptureLoss& loss)
+{
+    if (format_ != OutputFormat::Json)
+        return;
+    nlohmann::ordered_json line;
+    line["lost_about"] = loss.estimate.samples;
+    line["plus_minus"] = loss.estimate.uncertainty;
+    line["before_k"] = loss.beforeK;
+    out_ << line.dump() << "\n";
+}

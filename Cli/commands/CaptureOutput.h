@@ -19,6 +19,9 @@ public:
     void Header();
     // Buffered: the caller flushes.
     void Sample(const CapturedSample& sample);
+    // JSON lines carry a loss as a line of its own, before the sample it is reported at;
+    // text and CSV show it only as the jump in k.
+    void Loss(const CaptureLoss& loss);
 
     // k / rate: the sample's time in ms since the first.
     double TimeMs(uint64_t k) const { return static_cast<double>(k) * 1000.0 / rateHz_; }

@@ -5,6 +5,7 @@
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterTable.h"
+#include "SamplingArguments.h"
 #include "SensorFormat.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
@@ -104,12 +105,9 @@ PlotPoint TakeSample(SensorBus& bus, bool perAxis, double tMs, Tally& tally)
 struct WatchArguments
 {
     std::string intervalText = "300";
-    std::string countText;
-    std::string durationText;
-    std::string unitsText = "raw";
+    SamplingArguments sampling;
     bool startMeasuring = false;
     bool perAxis = false;
-    std::string plotPath;
     OutputFormat format = OutputFormat::Text;
 };
 
@@ -117,16 +115,14 @@ WatchOptions CheckedWatchOptions(const WatchArguments& arguments, const CLI::App
 {
     WatchOptions options;
     options.intervalMs = ParseIntervalArgument(arguments.intervalText);
-    // An option given with an empty value is still checked, and refused.
-    if (!arguments.countText.empty() || command.count("--count") != 0)
-        options.count = ParseCountArgument(arguments.countText);
-    if (!arguments.durationText.empty() || command.count("--duration") != 0)
-        options.durationS = ParseDurationArgument(arguments.durationText);
-    options.units = arguments.unitsText == "g" ? SampleUnit::G : SampleUnit::Raw;
+    const SamplingLimits limits = CheckSamplingArguments(arguments.sampling, command);
+    options.count = limits.count;
+    if (limits.duration)
+        options.durationS = limits.duration->Value();
+    options.units = limits.units;
+    options.plotPath = limits.plotPath;
     options.startMeasuring = arguments.startMeasuring;
     options.perAxis = arguments.perAxis;
-    if (command.count("--plot") != 0)
-        options.plotPath = arguments.plotPath;
     options.format = arguments.format;
     return options;
 }
@@ -143,10 +139,10 @@ void AddWatchCommand(CLI::App& app, CommandContext& context)
         ->add_option("--interval", arguments->intervalText,
                      "Milliseconds between samples; 0: as fast as the bus allows")
         ->capture_default_str();
-    command->add_option("--count", arguments->countText, "Stop after N samples");
-    command->add_option("--duration", arguments->durationText, "Stop after S seconds (a fraction is allowed)");
+    command->add_option("--count", arguments->sampling.countText, "Stop after N samples");
+    command->add_option("--duration", arguments->sampling.durationText, "Stop after S seconds (a fraction is allowed)");
     command
-        ->add_option("--units", arguments->unitsText,
+        ->add_option("--units", arguments->sampling.unitsText,
                      "raw: the samples as the library returns them; g: scaled by DATA_FORMAT, read at the start")
         ->check(CLI::IsMember({"raw", "g"}))
         ->capture_default_str();
@@ -154,7 +150,7 @@ void AddWatchCommand(CLI::App& app, CommandContext& context)
     command->add_flag("--per-axis", arguments->perAxis,
                       "Read X, Y and Z with three calls, as the dialog does, in place of one read of all three; "
                       "a sample may then mix two measurements, and a failed axis leaves the others");
-    command->add_option("--plot", arguments->plotPath, "Also write the axes over time to this SVG file");
+    command->add_option("--plot", arguments->sampling.plotPath, "Also write the axes over time to this SVG file");
     AddFormatOption(*command, arguments->format);
     command->callback([&context, arguments, command] {
         const WatchOptions options = CheckedWatchOptions(*arguments, *command);

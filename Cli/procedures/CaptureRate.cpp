@@ -1,6 +1,6 @@
 #include "CaptureRate.h"
 
-#include "SensorFormat.h"
+#include "RegisterFields.h"
 #include "UsageError.h"
 
 #include <cmath>
@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr uint8_t HIGHEST_RATE_CODE = 15;
-constexpr double LABEL_SCALE = 100.0; // labels have two decimals
+constexpr int64_t NANO_PER_UNIT = 1000000000;
 constexpr char RATES_ACCEPTED[] =
     "give one of 0.10 0.20 0.39 0.78 1.56 3.13 6.25 12.5 25 50 100 200 400 800 "
     "(or the exact 0.09765625, 0.1953125, 0.390625, 0.78125, 1.5625, 3.125)";
@@ -32,17 +31,20 @@ std::string PlainDecimal(std::string_view text)
     return std::string(whole) + (fraction.empty() ? "" : "." + std::string(fraction));
 }
 
-std::string LabelText(double rate)
+// A choice of the field table's, in billionths of a hertz, as a plain decimal.
+std::string NanoText(int64_t nano)
 {
-    const long hundredths = std::lround(rate * LABEL_SCALE);
-    char text[32];
-    (void)std::snprintf(text, sizeof text, "%ld.%02ld", hundredths / 100, hundredths % 100);
+    char text[40];
+    (void)std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(nano / NANO_PER_UNIT),
+                        static_cast<long long>(nano % NANO_PER_UNIT));
     return PlainDecimal(text);
 }
 
-bool Matches(const std::string& value, double rate)
+// The output rate as BW_RATE's `rate` field has it, or the label it goes by.
+bool Matches(const std::string& value, const FieldChoiceList& rates, uint8_t code)
 {
-    return value == RateText(rate) || value == LabelText(rate);
+    const int64_t alias = rates.nanoAliases != nullptr ? rates.nanoAliases[code] : 0;
+    return value == NanoText(rates.nanoValues[code]) || (alias != 0 && value == NanoText(alias));
 }
 
 } // namespace
@@ -53,8 +55,9 @@ uint8_t ParseRateArgument(std::string_view text)
     const std::string value = PlainDecimal(text);
     if (value.empty())
         throw UsageError(quoted + " is no rate in Hz: " + RATES_ACCEPTED);
-    for (uint8_t code = 0; code <= HIGHEST_RATE_CODE; ++code) {
-        if (!Matches(value, OutputDataRateHz(code)))
+    static const FieldChoiceList& rates = FindField("rate")->choices;
+    for (uint8_t code = 0; code < rates.count; ++code) {
+        if (!Matches(value, rates, code))
             continue;
         if (code > HIGHEST_CAPTURE_RATE_CODE)
             throw UsageError(quoted + ": a 100 kHz SMBus carries at most about 1190 samples/s, so capture records "

@@ -1,11 +1,12 @@
 #include "FifoSampling.h"
 
+#include "FifoDrain.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int32_t FIFO_CAPACITY = 32;
 // The FIFO holds 320 ms at 100 Hz; a drain every 100 ms loses nothing.
 constexpr double DRAIN_PERIOD_MS = 100;
 constexpr double NO_SAMPLE_LIMIT_MS = 1000;
@@ -39,26 +40,23 @@ double AxisSums::Deviation(size_t axis) const
 SamplingResult AverageFifoSamples(SensorBus& bus, PacingClock& clock, size_t discard, size_t count)
 {
     SamplingResult result;
-    int16_t buffer[FIFO_CAPACITY * AXIS_COUNT] = {};
+    FifoDrain drain;
     double lastSampleMs = clock.NowMs();
     while (result.sums.count < count) {
-        const size_t wanted = discard + count - result.sums.count;
-        const auto capacity = static_cast<int32_t>(std::min<size_t>(wanted, FIFO_CAPACITY));
-        int32_t taken = 0;
-        uint8_t fifoStatus = 0;
-        const BusResult drained = bus.ReadFifo(buffer, capacity, taken, fifoStatus);
+        const FifoBatch batch = drain.Take(bus, discard + count - result.sums.count);
         // Samples read before a failure are gone from the device: count them.
-        for (int32_t i = 0; i < taken && result.sums.count < count; ++i) {
+        for (int32_t i = 0; i < batch.count && result.sums.count < count; ++i) {
             if (discard > 0)
                 --discard;
             else
-                result.sums.Add(&buffer[static_cast<size_t>(i) * AXIS_COUNT]);
+                result.sums.Add(drain.Sample(i));
         }
-        if (!drained.Ok()) {
+        if (!batch.result.Ok()) {
             result.end = SamplingEnd::BusFailure;
-            result.failure = drained;
+            result.failure = batch.result;
             return result;
         }
+        const int32_t taken = batch.count;
         if (result.sums.count >= count)
             break;
         const double now = clock.NowMs();

@@ -56,6 +56,42 @@ BusStep RegisterKeeper::Remember(const std::vector<FieldSetting>& settings)
     return {};
 }
 
+BusStep RegisterKeeper::Remember(const std::vector<uint8_t>& registers)
+{
+    for (const uint8_t reg : registers) {
+        if (Find(found_, reg) != nullptr)
+            continue;
+        uint8_t value = 0;
+        const BusResult result = bus_.Read(reg, value);
+        if (!result.Ok())
+            return {result, reg};
+        found_.emplace_back(reg, value);
+        current_.emplace_back(reg, value);
+        restored_ = false;
+    }
+    return {};
+}
+
+uint8_t RegisterKeeper::Found(uint8_t reg) const
+{
+    const auto found =
+        std::find_if(found_.begin(), found_.end(), [reg](const auto& entry) { return entry.first == reg; });
+    return found == found_.end() ? 0 : found->second;
+}
+
+BusStep RegisterKeeper::Write(uint8_t reg, uint8_t value)
+{
+    uint8_t* current = Find(current_, reg);
+    if (current == nullptr)
+        throw std::logic_error("register " + std::to_string(reg) + " written without being remembered");
+    if (std::find(written_.begin(), written_.end(), reg) == written_.end())
+        written_.push_back(reg);
+    const BusResult result = bus_.Write(reg, value);
+    if (result.Ok())
+        *current = value;
+    return {result, reg, value};
+}
+
 BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
 {
     std::vector<std::pair<uint8_t, uint8_t>> changed;
@@ -84,14 +120,25 @@ BusStep RegisterKeeper::Apply(const std::vector<FieldSetting>& settings)
 
 BusStep RegisterKeeper::Restore()
 {
+    const std::vector<BusStep> failed = RestoreEach();
+    return failed.empty() ? BusStep{} : failed.front();
+}
+
+std::vector<BusStep> RegisterKeeper::RestoreEach()
+{
     restored_ = true;
-    BusStep first;
+    std::vector<std::pair<uint8_t, uint8_t>> writes;
+    if (!written_.empty())
+        writes = first_;
     for (const auto& [reg, value] : found_) {
-        if (std::find(written_.begin(), written_.end(), reg) == written_.end())
-            continue;
-        const BusResult result = bus_.Write(reg, value);
-        if (!result.Ok() && !first.Failed())
-            first = {result, reg};
+        if (std::find(written_.begin(), written_.end(), reg) != written_.end())
+            writes.emplace_back(reg, value);
     }
-    return first;
+    std::vector<BusStep> failed;
+    for (const auto& [reg, value] : writes) {
+        const BusResult result = bus_.Write(reg, value);
+        if (!result.Ok())
+            failed.push_back({result, reg, value});
+    }
+    return failed;
 }

@@ -23,6 +23,7 @@ struct BusStep
 {
     BusResult result;
     uint8_t reg = 0;
+    uint8_t value = 0; // what a write wrote
     bool Failed() const;
 };
 
@@ -37,10 +38,22 @@ public:
 
     // Reads every register the settings touch, in order of first mention; restored in that order.
     BusStep Remember(const std::vector<FieldSetting>& settings);
+    // The same for registers named by number.
+    BusStep Remember(const std::vector<uint8_t>& registers);
+    // A write that comes before the others when putting back, once anything was written:
+    // FIFO_CTL := bypass, so the FIFO is empty and still while the rest go back.
+    void RestoreFirst(uint8_t reg, uint8_t value) { first_ = {{reg, value}}; }
+    // One remembered register set whole; put back at the end even when this write failed,
+    // since a failed write may still have landed.
+    BusStep Write(uint8_t reg, uint8_t value);
+    // A remembered register as it was found; 0 for one not remembered.
+    uint8_t Found(uint8_t reg) const;
     // The fields over the registers' remembered (or last written) values: one write per register.
     BusStep Apply(const std::vector<FieldSetting>& settings);
     // Writes each register written since back as found, all of them even after a failure; the first failure.
     BusStep Restore();
+    // The same, with every write that failed.
+    std::vector<BusStep> RestoreEach();
 
 private:
     SensorBus& bus_;
@@ -48,6 +61,7 @@ private:
     std::vector<std::pair<uint8_t, uint8_t>> current_;
     std::vector<uint8_t> written_;
     bool restored_ = true;
+    std::vector<std::pair<uint8_t, uint8_t>> first_;
 };
 
 // The settings as field assignments; a setting the field refuses is a mistake in the program.

@@ -66,7 +66,8 @@ TEST(Calibrate, WorkedExampleWritesTheOffsetsComputedByHand) {
     EXPECT_THAT(device.WritesTo(OFSZ), ElementsAre(0xFE));
     EXPECT_THAT(run.report->offsetSteps, ElementsAre(-3, 3, -2));
     EXPECT_THAT(run.report->averageMg, ElementsAre(39.0625, -50.78125, 1035.15625));
-    // What is left: 10 - 12, -13 + 12, 265 - 8 - 256 counts.
+    // What is left: 10 - 12, -13 + 12, 265 - 8 - 256 counts. Exact only because the samples made
+    // before the offsets took hold (one output period) are discarded: one stale sample in 100 moves it.
     ASSERT_TRUE(run.report->residualMg);
     EXPECT_THAT(*run.report->residualMg, ElementsAre(-7.8125, -3.90625, 3.90625));
     EXPECT_TRUE(run.report->written);

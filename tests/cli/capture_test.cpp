@@ -1,17 +1,20 @@
 // capture end to end on the stand-in in sequence mode, where sample n holds X = low 16
-// bits of n, Y = high 16 bits, Z = X inverted: every sample once and in order, or each
-// gap counted as an overrun (exit 5); a bus too slow for the rate; a failure part-way;
-// the three registers put back; capture beside another SMBus user. The bounds allow a
-// loaded machine: a stall may lose samples, but never silently: a gap comes with an
-// overrun and exit 5. (While a full FIFO is drained more samples come, so one overrun
-// may stand for several gaps.)
+// bits of n, Y = high 16 bits, Z = X inverted, judged by the capture soak's rules
+// whatever the load: k stays on the device's clock, moving off it only at a loss
+// capture reported, and there by no more than the estimate's uncertainty; a bus too
+// slow for the rate; a failure part-way, which explains no gap; a device left asleep;
+// a restore the device refuses; the registers put back; capture beside another SMBus
+// user, their transactions interleaved.
+#include "capture_rules.h"
 #include "child_process.h"
+#include "inpout_sim.h"
 #include "gsensor_run.h"
 #include "neighbour_process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <cstdio>
@@ -36,7 +39,8 @@ struct Summary
 std::optional<Summary> ReadSummary(const RunResult& run)
 {
     static const std::regex pattern(
-        "gsensor: (\\d+) samples, nominal [0-9.]+ Hz, measured (n/a|[0-9.]+ Hz), (\\d+) drains, (\\d+) overruns");
+        "gsensor: (\\d+) samples, nominal [0-9.]+ Hz, measured (n/a|[0-9.]+ Hz), (\\d+) drains, (\\d+) overruns"
+        "(, lost about \\d+ \\(\\+/-\\d+\\))?");
     const std::vector<std::string> lines = run.ErrLines();
     std::smatch match;
     if (lines.empty() || !std::regex_match(lines.back(), match, pattern))
@@ -61,72 +65,76 @@ std::vector<std::string> LastOf(const std::vector<std::string>& items, size_t n)
     return {items.end() - static_cast<std::ptrdiff_t>(std::min(n, items.size())), items.end()};
 }
 
-struct SequenceCheck
+// The soak's verdict on a CSV run at this rate.
+soak::CaptureVerdict Judge(const RunResult& run, double rateHz)
 {
-    size_t rows = 0;
-    size_t gaps = 0; // places where the device's numbers jump
-    std::vector<std::string> failures;
-};
-
-// CSV lines: k from 0 without a break, t_ms = k x 1000 / rate, each sample unmixed, the
-// device's numbers going up by one but where a gap shows.
-SequenceCheck CheckSequence(const RunResult& run, double rateHz)
-{
-    SequenceCheck check;
-    const std::vector<std::string> lines = run.OutLines();
-    if (lines.empty() || lines[0] != "k,t_ms,x,y,z") {
-        check.failures.push_back("no CSV header");
-        return check;
-    }
-    std::optional<uint64_t> previous;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        long long k = -1;
-        double tMs = -1;
-        int x = 0, y = 0, z = 0;
-        if (std::sscanf(lines[i].c_str(), "%lld,%lf,%d,%d,%d", &k, &tMs, &x, &y, &z) != 5) {
-            check.failures.push_back("not a sample: " + lines[i]);
-            continue;
-        }
-        ++check.rows;
-        if (k != static_cast<long long>(i - 1))
-            check.failures.push_back("k out of turn: " + lines[i]);
-        if (std::abs(tMs - static_cast<double>(k) * 1000.0 / rateHz) > 0.0005)
-            check.failures.push_back("t_ms is not k x 1000 / rate: " + lines[i]);
-        if ((z & 0xFFFF) != (~x & 0xFFFF))
-            check.failures.push_back("mixed sample: " + lines[i]);
-        const uint64_t n = static_cast<uint64_t>(x & 0xFFFF) | static_cast<uint64_t>(y & 0xFFFF) << 16;
-        if (previous && n != *previous + 1) {
-            if (n <= *previous)
-                check.failures.push_back("sample repeated or out of order: " + lines[i]);
-            ++check.gaps;
-        }
-        previous = n;
-    }
-    return check;
+    soak::CaptureRun judged;
+    judged.rateHz = rateHz;
+    judged.out = run.OutLines();
+    judged.err = run.ErrLines();
+    if (run.finished)
+        judged.exitCode = run.exitCode;
+    return judged.before == judged.after ? soak::JudgeCaptureRun(judged) : soak::CaptureVerdict{};
 }
 
-TEST(CaptureSequence, EverySampleOnceInOrderOrEachGapCountedAsAnOverrun)
+// The stand-in loaded in this process on a bus of its own, so that what one gsensor run
+// leaves there the next finds, and its registers can be read without bus traffic.
+class SharedStandIn
+{
+public:
+    explicit SharedStandIn(const std::string& settings)
+        : module_(LoadLibraryA((halvik::process::OwnFolder() + "inpoutx64.dll").c_str()))
+    {
+        const auto configure = Entry<Sim_Configure_Fn>("Sim_Configure");
+        peek_ = Entry<Sim_Peek_Register_Fn>("Sim_Peek_Register");
+        ready_ = configure != nullptr && peek_ != nullptr && configure(settings.c_str()) == 1;
+    }
+    SharedStandIn(const SharedStandIn&) = delete;
+    SharedStandIn& operator=(const SharedStandIn&) = delete;
+    ~SharedStandIn()
+    {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    bool Ready() const { return ready_; }
+    uint8_t Peek(uint8_t reg) const { return peek_(reg); }
+
+private:
+    template <typename Function>
+    Function Entry(const char* name) const
+    {
+        return module_ == nullptr
+                   ? nullptr
+                   : reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+    }
+
+    HMODULE module_;
+    Sim_Peek_Register_Fn peek_ = nullptr;
+    bool ready_ = false;
+};
+
+std::string Failures(const soak::CaptureVerdict& verdict)
+{
+    return ::testing::PrintToString(verdict.failures);
+}
+
+TEST(CaptureSequence, KStaysOnTheDeviceClockOrMovesOnlyByAReportedLoss)
 {
     const RunResult run = RunGsensor({"capture", "--rate", "200", "--duration", "2", "--format", "csv"}, "sequence");
     ASSERT_TRUE(run.finished) << run.error;
     const auto summary = ReadSummary(run);
     ASSERT_TRUE(summary) << run.err;
-    const SequenceCheck check = CheckSequence(run, 200);
-    EXPECT_TRUE(check.failures.empty()) << ::testing::PrintToString(check.failures);
-    EXPECT_EQ(check.rows, summary->samples);
-    EXPECT_GE(check.rows, 100u);
-    EXPECT_LE(check.rows, 400u);
-    if (summary->overruns == 0) {
-        EXPECT_EQ(run.exitCode, 0u) << run.err;
-        EXPECT_EQ(check.gaps, 0u) << "a gap without an overrun";
-    } else {
-        EXPECT_EQ(run.exitCode, 5u) << run.err;
-        EXPECT_THAT(run.err, HasSubstr("samples were lost"));
-    }
-    EXPECT_THAT(Writes(run), ElementsAre("38=00", "2C=0B", "2D=08", "38=90", "38=00", "2C=0A", "38=00", "2D=00"));
+    const soak::CaptureVerdict verdict = Judge(run, 200);
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << run.err;
+    EXPECT_EQ(verdict.samples, summary->samples);
+    // k below ceil(2 x 200); a loss may number the last ones past the end.
+    EXPECT_LE(verdict.samples, 400u);
+    EXPECT_GE(verdict.samples, 100u);
+    EXPECT_THAT(Writes(run), ElementsAre("38=00", "2C=0B", "2D=00", "2D=08", "38=90", "38=00", "2C=0A", "38=00",
+                                         "2D=00"));
 }
 
-TEST(CaptureSequence, ABusTooSlowForTheRateLosesSamplesAndSaysSo)
+TEST(CaptureSequence, ABusTooSlowForTheRateLosesSamplesAndSaysHowMany)
 {
     // Every transaction takes 3 ms: not even 400 samples/s get through, 800 are made.
     const RunResult run = RunGsensor({"capture", "--rate", "800", "--duration", "1", "--format", "csv"},
@@ -136,14 +144,16 @@ TEST(CaptureSequence, ABusTooSlowForTheRateLosesSamplesAndSaysSo)
     const auto summary = ReadSummary(run);
     ASSERT_TRUE(summary) << run.err;
     EXPECT_GE(summary->overruns, 1u);
-    const SequenceCheck check = CheckSequence(run, 800);
-    EXPECT_TRUE(check.failures.empty()) << ::testing::PrintToString(check.failures);
-    EXPECT_GE(check.gaps, 1u);
+    const soak::CaptureVerdict verdict = Judge(run, 800);
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << run.err;
+    EXPECT_GE(verdict.gaps, 1u);
     EXPECT_THAT(run.err, HasSubstr("samples were lost"));
+    EXPECT_THAT(run.err, HasSubstr("gsensor: note: at 800 Hz the device's maker recommends a bus of at least 400 kHz; "
+                                   "on an SMBus of 100 kHz expect more noise and possibly missed samples\n"));
     EXPECT_EQ(LastOf(Writes(run), 4), kRestoredAtPowerOn);
 }
 
-TEST(CaptureSequence, AFailurePartWayKeepsTheSamplesTakenAndPutsTheRegistersBack)
+TEST(CaptureSequence, AFailurePartWayKeepsTheSamplesTakenExplainsNoGapAndPutsTheRegistersBack)
 {
     // After its 60th transaction another master holds the bus for 1.5 s: the drain then
     // waiting gives up after 1 s, and the bus is free again before the registers go back.
@@ -151,41 +161,131 @@ TEST(CaptureSequence, AFailurePartWayKeepsTheSamplesTakenAndPutsTheRegistersBack
                                      "sequence;bus_held=60:1500");
     ASSERT_TRUE(run.finished) << run.error;
     EXPECT_EQ(run.exitCode, 1u) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("draining the FIFO failed after"));
+    EXPECT_THAT(run.err, HasSubstr("failed after"));
     const auto summary = ReadSummary(run);
     ASSERT_TRUE(summary) << run.err;
-    const SequenceCheck check = CheckSequence(run, 200);
-    EXPECT_TRUE(check.failures.empty()) << ::testing::PrintToString(check.failures);
-    EXPECT_GE(check.rows, 1u);
-    EXPECT_EQ(check.rows, summary->samples);
+    const soak::CaptureVerdict verdict = Judge(run, 200);
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << run.err;
+    EXPECT_GE(verdict.samples, 1u);
+    EXPECT_EQ(verdict.samples, summary->samples);
     EXPECT_EQ(LastOf(Writes(run), 4), kRestoredAtPowerOn);
     EXPECT_THAT(run.err, ::testing::Not(HasSubstr("restoring")));
 }
 
-TEST(CaptureSequence, BesideAnotherSmbusUserNeitherSeesAWrongValue)
+TEST(CaptureSequence, ADeviceLeftAsleepWithAutoSleepGivesEverySampleAndGetsItsBitsBack)
 {
-    const std::string bus = "capture-" + std::to_string(GetCurrentProcessId());
-    neighbour::NeighbourProcess neighbour;
-    const auto error = neighbour.Start(halvik::process::OwnFolder(), "--bus " + bus + " --lock --duration 6");
-    ASSERT_FALSE(error) << *error;
-    ASSERT_TRUE(neighbour.WaitForLine("running", 30000));
-    const RunResult run = RunGsensor({"capture", "--rate", "100", "--duration", "3", "--format", "csv"},
-                                     "bus=" + bus + ";sequence");
+    // Asleep, the device feeds its FIFO nothing: capture must wake it, as the device wants, and
+    // put link, auto_sleep, sleep and the wakeup rate back at the end.
+    const std::string bus = "capture-asleep-" + std::to_string(GetCurrentProcessId());
+    SharedStandIn standIn("bus=" + bus + ";sequence");
+    ASSERT_TRUE(standIn.Ready());
+    const RunResult asleep = RunGsensor({"write", "POWER_CTL", "3D"}, "bus=" + bus);
+    ASSERT_EQ(asleep.exitCode, 0u) << asleep.err;
+    ASSERT_EQ(standIn.Peek(0x2D), 0x3D);
+    const RunResult run = RunGsensor({"capture", "--rate", "100", "--duration", "1", "--format", "csv"}, "bus=" + bus);
     ASSERT_TRUE(run.finished) << run.error;
-    ASSERT_EQ(neighbour.WaitForExit(60000), 0u);
-    const auto summary = ReadSummary(run);
-    ASSERT_TRUE(summary) << run.err;
-    const SequenceCheck check = CheckSequence(run, 100);
-    EXPECT_TRUE(check.failures.empty()) << ::testing::PrintToString(check.failures);
-    EXPECT_EQ(run.exitCode, summary->overruns == 0 ? 0u : 5u) << run.err;
-    if (summary->overruns == 0) {
-        EXPECT_EQ(check.gaps, 0u) << "a gap without an overrun";
+    const soak::CaptureVerdict verdict = Judge(run, 100);
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << run.err;
+    EXPECT_LE(verdict.samples, 100u);
+    EXPECT_GE(verdict.samples, 50u) << run.err;
+    EXPECT_THAT(Writes(run), ElementsAre("38=00", "2C=0A", "2D=21", "2D=29", "38=90", "38=00", "2C=0A", "38=00",
+                                         "2D=3D"));
+    EXPECT_EQ(standIn.Peek(0x2D), 0x3D);
+}
+
+// Enabled once the stand-in has refuse_writes_after_bypass (the stand-in's work beside this).
+TEST(CaptureSequence, DISABLED_ARestoreTheDeviceRefusesEndsWithExit1NamingTheRegistersEvenWithEverySample)
+{
+    // The stand-in refuses every write once FIFO_CTL went from stream to bypass: the first step of
+    // the restore lands, the rest do not.
+    const RunResult run = RunGsensor({"capture", "--rate", "100", "--count", "20", "--format", "csv"},
+                                     "sequence;refuse_writes_after_bypass");
+    ASSERT_TRUE(run.finished) << run.error;
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    const soak::CaptureVerdict verdict = Judge(run, 100);
+    EXPECT_EQ(verdict.samples, 20u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("restoring 44 (BW_RATE) := 0x0A failed"));
+    EXPECT_THAT(run.err, HasSubstr("restoring 56 (FIFO_CTL) := 0x00 failed"));
+    EXPECT_THAT(run.err, HasSubstr("restoring 45 (POWER_CTL) := 0x00 failed"));
+    // FIFO_CTL goes back to bypass first, which lands; its remembered value (bypass too) does not.
+    const std::string fifoFailed = "restoring 56 (FIFO_CTL) := 0x00 failed";
+    const size_t first = run.err.find(fifoFailed);
+    EXPECT_EQ(run.err.find(fifoFailed, first + 1), std::string::npos) << run.err;
+}
+
+// The bus-wide access numbers (" #N") of a port log.
+std::vector<uint64_t> AccessNumbers(const std::vector<std::string>& log)
+{
+    std::vector<uint64_t> numbers;
+    for (const std::string& line : log) {
+        const size_t at = line.rfind(" #");
+        if (at != std::string::npos)
+            numbers.push_back(std::stoull(line.substr(at + 2)));
     }
-    EXPECT_GE(check.rows, 50u);
+    return numbers;
+}
+
+struct BesideANeighbour
+{
+    RunResult run;
+    std::vector<std::string> neighbourLog;
+};
+
+// capture --rate 100 --duration 3 while the neighbour works the same bus under the lock,
+// judged; the neighbour's own checks.
+BesideANeighbour CaptureBesideANeighbour()
+{
+    BesideANeighbour result;
+    const std::string bus = "capture-" + std::to_string(GetCurrentProcessId());
+    TempFile neighbourLog(".log");
+    neighbour::NeighbourProcess neighbour;
+    // The neighbour takes its port log from the environment it starts with.
+    SetEnvironmentVariableA("HALVIK_INPOUT_SIM", ("log=" + neighbourLog.Path()).c_str());
+    const auto error = neighbour.Start(halvik::process::OwnFolder(), "--bus " + bus + " --lock --duration 6");
+    SetEnvironmentVariableA("HALVIK_INPOUT_SIM", nullptr);
+    EXPECT_FALSE(error) << *error;
+    if (error)
+        return result;
+    EXPECT_TRUE(neighbour.WaitForLine("running", 30000));
+    result.run = RunGsensor({"capture", "--rate", "100", "--duration", "3", "--format", "csv"},
+                            "bus=" + bus + ";sequence");
+    EXPECT_TRUE(result.run.finished) << result.run.error;
+    EXPECT_EQ(neighbour.WaitForExit(60000), 0u);
+    const auto summary = ReadSummary(result.run);
+    EXPECT_TRUE(summary) << result.run.err;
+    const soak::CaptureVerdict verdict = Judge(result.run, 100);
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict) << result.run.err;
+    EXPECT_GE(verdict.samples, 50u);
     EXPECT_EQ(neighbour.Count("wrong_values").value_or(-1), 0);
     EXPECT_EQ(neighbour.Count("failed").value_or(-1), 0);
     EXPECT_GE(neighbour.Count("transactions").value_or(0), 100);
     EXPECT_TRUE(neighbour.WaitForLine("eeprom_check ok", 0));
+    result.neighbourLog = SplitLines(neighbourLog.Read());
+    return result;
+}
+
+TEST(CaptureSequence, BesideAnotherSmbusUserNeitherSeesAWrongValue)
+{
+    CaptureBesideANeighbour();
+}
+
+// Enabled once the stand-in's shared-bus logs carry the bus-wide access numbers (" #N").
+TEST(CaptureSequence, DISABLED_BesideAnotherSmbusUserTheirTransactionsInterleave)
+{
+    const BesideANeighbour beside = CaptureBesideANeighbour();
+    // Overlap, not turns: some of the neighbour's accesses fall between capture's first and last,
+    // and capture's between the neighbour's.
+    const std::vector<uint64_t> ours = AccessNumbers(beside.run.portLog);
+    const std::vector<uint64_t> theirs = AccessNumbers(beside.neighbourLog);
+    ASSERT_FALSE(ours.empty()) << "no bus-wide access numbers in capture's port log";
+    ASSERT_FALSE(theirs.empty()) << "no bus-wide access numbers in the neighbour's port log";
+    const auto within = [](const std::vector<uint64_t>& numbers, uint64_t low, uint64_t high) {
+        return std::count_if(numbers.begin(), numbers.end(), [&](uint64_t n) { return n > low && n < high; });
+    };
+    const auto [ourFirst, ourLast] = std::minmax_element(ours.begin(), ours.end());
+    const auto [theirFirst, theirLast] = std::minmax_element(theirs.begin(), theirs.end());
+    EXPECT_GE(within(theirs, *ourFirst, *ourLast), 100);
+    EXPECT_GE(within(ours, *theirFirst, *theirLast), 100);
 }
 
 TEST(CaptureOutput, TextAndJsonCarryKAndTheDeviceTime)

@@ -141,6 +141,8 @@ BusResult FifoDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, u
 {
     count = 0;
     const uint64_t drain = drains_++;
+    if (stallDrain_ == drain)
+        clock_.Advance(stallMs_);
     CatchUp();
     clock_.Advance(BYTE_OP_MS);
     const auto entries = static_cast<int32_t>(fifo_.size());
@@ -148,10 +150,12 @@ BusResult FifoDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, u
     for (int32_t i = 0; i < std::min(entries, capacity); ++i) {
         if (failDrain_ == drain && i == failAfter_)
             return LibraryResult(GS_DEVICE_ERROR);
-        clock_.Advance(BLOCK_READ_MS);
-        CatchUp();
+        // The entry read is the one shown as the read starts; one a full FIFO pushes out
+        // meanwhile counts as read, not lost.
         const uint64_t n = fifo_.front();
         fifo_.pop_front();
+        clock_.Advance(BLOCK_READ_MS);
+        CatchUp();
         xyz[3 * i] = SequenceSample::X(n);
         xyz[3 * i + 1] = SequenceSample::Y(n);
         xyz[3 * i + 2] = SequenceSample::Z(n);

@@ -80,6 +80,13 @@ public:
         failAfter_ = samples;
     }
 
+    // Drain number `drain` (from 0) begins `ms` late, after whatever came before it.
+    void StallBeforeDrain(uint64_t drain, double ms)
+    {
+        stallDrain_ = drain;
+        stallMs_ = ms;
+    }
+
     // "2D=08" for each write the device took, "2D=08 refused" for one it refused.
     const std::vector<std::string>& Writes() const { return writes_; }
     uint64_t Dropped() const { return dropped_; }
@@ -104,4 +111,6 @@ private:
     uint64_t drains_ = 0;
     std::optional<uint64_t> failDrain_;
     int32_t failAfter_ = 0;
+    std::optional<uint64_t> stallDrain_;
+    double stallMs_ = 0;
 };

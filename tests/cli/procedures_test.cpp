@@ -1,13 +1,15 @@
 // calibrate and selftest end to end on a stand-in device lying still (or shaken): the
 // offsets as computed by hand from what the device feels, residuals within a step,
 // nothing written for a moving device or a dry run, the self-test's verdict at each
-// edge of its limits and at 3.3 V, and the registers put back on every path.
+// edge of its limits and at 3.3 V, and the registers put back on every path, FIFO_CTL
+// first.
 #include "gsensor_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -58,6 +60,34 @@ std::string Hex(int steps) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(steps & 0xFF));
     return text;
+}
+
+// The writes to BW_RATE, POWER_CTL, DATA_FORMAT and FIFO_CTL after the last FIFO_STATUS
+// read, in the port log's order, from the first to FIFO_CTL on (selftest turns its
+// self-test bit off before): the restore.
+std::vector<std::string> RestoreWrites(const RunResult& run) {
+    const std::vector<std::string> traffic = run.Traffic();
+    std::vector<std::string> writes;
+    for (const std::string& text : traffic) {
+        const size_t write = text.find("write ");
+        if (text.size() >= 7 && text.compare(text.size() - 7, 7, "read 39") == 0)
+            writes.clear();
+        else if (write != std::string::npos &&
+                 std::string("2C 2D 31 38").find(text.substr(write + 6, 2)) != std::string::npos)
+            writes.push_back(text.substr(write + 6));
+    }
+    const auto fifoCtl = std::find_if(writes.begin(), writes.end(),
+                                      [](const std::string& write) { return write.rfind("38=", 0) == 0; });
+    return std::vector<std::string>(fifoCtl, writes.end());
+}
+
+TEST(Restore, CalibrateAndSelftestPutFifoCtlBackFirstThenTheRestAsRemembered) {
+    // FIFO_CTL first, so the FIFO is still while the rate and the power mode go back.
+    for (const char* command : {"calibrate", "selftest"}) {
+        const RunResult run = RunGsensor({command}, "rest=0,0,1000;no_noise");
+        ASSERT_EQ(run.exitCode, 0u) << command << ": " << run.err;
+        EXPECT_THAT(RestoreWrites(run), ::testing::ElementsAre("38=00", "2C=0A", "31=00", "2D=00")) << command;
+    }
 }
 
 TEST(Calibrate, AtRestWithKnownErrorsWritesTheOffsetsByHandAndLeavesLessThanAStep) {

@@ -19,6 +19,13 @@ constexpr uint8_t STREAM = 0x80;
 constexpr double SAMPLE_PERIOD_MS = 10;
 constexpr size_t FIFO_ENTRIES = 32;
 constexpr int COUNTS_PER_OFFSET_STEP = 4;
+// A byte-data transaction at 100 kHz; a sample's block read.
+constexpr double BYTE_OP_MS = 0.39;
+constexpr double BLOCK_READ_MS = 0.84;
+
+bool SettlesForAPeriod(uint8_t reg) {
+    return (reg >= OFSX && reg <= OFSX + 2) || reg == DATA_FORMAT;
+}
 
 }  // namespace
 
@@ -49,12 +56,14 @@ std::vector<uint8_t> RestingDevice::WritesTo(uint8_t reg) const {
 
 BusResult RestingDevice::Read(uint8_t reg, uint8_t& value) {
     CatchUp();
+    clock_.Advance(BYTE_OP_MS);
     value = Register(reg);
     return {};
 }
 
 BusResult RestingDevice::Write(uint8_t reg, uint8_t value) {
     CatchUp();
+    clock_.Advance(BYTE_OP_MS);
     char text[16];
     (void)std::snprintf(text, sizeof text, "%02X=%02X", reg, value);
     if (refusedWrites_.count(reg) != 0) {
@@ -62,11 +71,13 @@ BusResult RestingDevice::Write(uint8_t reg, uint8_t value) {
         return LibraryResult(GS_DEVICE_ERROR);
     }
     writes_.push_back(text);
-    const bool wasStreaming = (Register(FIFO_CTL) & FIFO_MODE_MASK) == STREAM;
+    const bool wasMeasuring = (Register(POWER_CTL) & MEASURE) != 0;
+    if (SettlesForAPeriod(reg))
+        settingWrites_.push_back({clock_.NowMs(), reg, Register(reg)});
     registers_[reg] = value;
     if (reg == FIFO_CTL && (value & FIFO_MODE_MASK) == 0)
         fifo_.clear();
-    if (reg == FIFO_CTL && !wasStreaming && (value & FIFO_MODE_MASK) == STREAM)
+    if (reg == POWER_CTL && !wasMeasuring && (value & MEASURE) != 0)
         nextSampleMs_ = clock_.NowMs() + SAMPLE_PERIOD_MS;
     return {};
 }
@@ -86,6 +97,7 @@ BusResult RestingDevice::ReadEvents(uint8_t&, uint8_t&) {
 
 BusResult RestingDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count, uint8_t& fifoStatus) {
     CatchUp();
+    clock_.Advance(BYTE_OP_MS);
     count = 0;
     fifoStatus = static_cast<uint8_t>(fifo_.size());
     const int drain = drains_++;
@@ -96,18 +108,31 @@ BusResult RestingDevice::ReadFifo(int16_t* xyz, int32_t capacity, int32_t& count
             xyz[static_cast<size_t>(count) * 3 + axis] = static_cast<int16_t>(fifo_.front()[axis]);
         fifo_.pop_front();
         ++count;
+        clock_.Advance(BLOCK_READ_MS);
+        CatchUp();
     }
     if (failDrain_ && drain == *failDrain_)
         return LibraryResult(GS_DEVICE_ERROR);
     return {};
 }
 
-Counts RestingDevice::Sample(uint64_t k) const {
+uint8_t RestingDevice::Effective(uint8_t reg, double madeMs) const {
+    uint8_t value = Register(reg);
+    // The oldest write not yet in effect decides: before it, the value it replaced.
+    for (auto write = settingWrites_.rbegin(); write != settingWrites_.rend(); ++write) {
+        if (write->reg == reg && write->ms + SAMPLE_PERIOD_MS > madeMs)
+            value = write->before;
+    }
+    return value;
+}
+
+Counts RestingDevice::Sample(uint64_t k, double madeMs) const {
     Counts sample = gravity_;
-    const uint8_t offsets[3] = {Register(OFSX), Register(OFSX + 1), Register(OFSX + 2)};
+    const uint8_t offsets[3] = {Effective(OFSX, madeMs), Effective(OFSX + 1, madeMs), Effective(OFSX + 2, madeMs)};
+    const bool selfTest = (Effective(DATA_FORMAT, madeMs) & SELF_TEST) != 0;
     for (size_t axis = 0; axis < 3; ++axis) {
         sample[axis] += static_cast<int8_t>(offsets[axis]) * COUNTS_PER_OFFSET_STEP;
-        if ((Register(DATA_FORMAT) & SELF_TEST) != 0)
+        if (selfTest)
             sample[axis] += deflection_[axis];
         if (!noise_.empty())
             sample[axis] += noise_[k % noise_.size()][axis];
@@ -118,10 +143,13 @@ Counts RestingDevice::Sample(uint64_t k) const {
 void RestingDevice::CatchUp() {
     const bool measuring = (Register(POWER_CTL) & MEASURE) != 0;
     const bool streaming = (Register(FIFO_CTL) & FIFO_MODE_MASK) == STREAM;
-    while (makesSamples_ && measuring && streaming && nextSampleMs_ <= clock_.NowMs()) {
-        fifo_.push_back(Sample(made_++));
+    while (makesSamples_ && measuring && nextSampleMs_ <= clock_.NowMs()) {
+        const Counts sample = Sample(made_++, nextSampleMs_);
+        nextSampleMs_ += SAMPLE_PERIOD_MS;
+        if (!streaming)
+            continue;
+        fifo_.push_back(sample);
         if (fifo_.size() > FIFO_ENTRIES)
             fifo_.pop_front();
-        nextSampleMs_ += SAMPLE_PERIOD_MS;
     }
 }

@@ -1,8 +1,11 @@
-// A device lying still behind SensorBus, on a clock that jumps to the end of every wait:
-// registers as written, and while it measures with its FIFO in stream mode a sample every
-// 10 ms, each gravity plus what OFSX..OFSZ add (4 counts a step) plus, while DATA_FORMAT's
-// self-test bit is set, a deflection, plus a repeating noise pattern. A calibration or
-// self-test of 100 samples runs in a moment.
+// A device lying still behind SensorBus, on a clock that jumps to the end of every wait
+// and moves on by a bus time with each operation: registers as written, and while it
+// measures a sample every 10 ms from the start of measuring (the FIFO takes them in stream
+// mode), each gravity plus what OFSX..OFSZ add (4 counts a step) plus, while DATA_FORMAT's
+// self-test bit is set, a deflection, plus a repeating noise pattern. As on the device, a
+// write of OFSX..OFSZ or DATA_FORMAT at time w reaches the samples made at or after w + 10 ms;
+// the sample in the making keeps the old setting. A calibration or self-test of 100
+// samples runs in a moment.
 #pragma once
 
 #include "PacingClock.h"
@@ -26,6 +29,7 @@ public:
 
     // A stop request comes at this time: the wait that would pass it ends there, refused.
     void StopAt(double ms) { stopAtMs_ = ms; }
+    void Advance(double ms) { nowMs_ += ms; }
 
 private:
     double nowMs_ = 0;
@@ -66,7 +70,15 @@ public:
 
 private:
     void CatchUp();
-    Counts Sample(uint64_t k) const;
+    Counts Sample(uint64_t k, double madeMs) const;
+    // The register as the sample made at this time feels it.
+    uint8_t Effective(uint8_t reg, double madeMs) const;
+
+    struct SettingWrite {
+        double ms;
+        uint8_t reg;
+        uint8_t before;
+    };
 
     InstantClock& clock_;
     Counts gravity_;
@@ -75,6 +87,7 @@ private:
     std::map<uint8_t, uint8_t> registers_;
     std::map<uint8_t, bool> refusedWrites_;
     std::vector<std::string> writes_;
+    std::vector<SettingWrite> settingWrites_;
     std::deque<Counts> fifo_;
     uint64_t made_ = 0;
     double nextSampleMs_ = 0;

@@ -1,6 +1,7 @@
 // What the capture soak reads from gsensor capture in sequence mode, on made-up
-// runs: a sample twice or mixed, a loss nobody counted, an exit code that
-// disagrees with the summary, and registers left changed with no word said.
+// runs: a sample twice or mixed, a loss nobody reported or reported wrong, k off
+// the device's clock, an exit code that disagrees with the summary, and
+// registers left changed with no word said.
 #include "capture_rules.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,46 @@ std::string Row(uint64_t k, uint32_t sequence) {
     return line;
 }
 
-std::string Summary(uint64_t samples, uint64_t overruns) {
-    return "gsensor: " + std::to_string(samples) + " samples, nominal 200 Hz, measured 199.87 Hz, 3 drains, " +
-           std::to_string(overruns) + " overruns";
+// A loss reported before the sample of this row.
+struct Loss {
+    size_t row;
+    uint64_t about;
+    uint64_t plusMinus;
+};
+
+std::string Summary(uint64_t samples, uint64_t overruns, const std::vector<Loss> &losses) {
+    std::string text = "gsensor: " + std::to_string(samples) + " samples, nominal 200 Hz, measured 199.87 Hz, 3 drains, " +
+                       std::to_string(overruns) + " overruns";
+    uint64_t about = 0;
+    uint64_t plusMinus = 0;
+    for (const Loss &loss : losses) {
+        about += loss.about;
+        plusMinus += loss.plusMinus;
+    }
+    if (!losses.empty())
+        text += ", lost about " + std::to_string(about) + " (+/-" + std::to_string(plusMinus) + ")";
+    return text;
 }
 
-// A run that printed these device samples in order and ended with this code.
-CaptureRun RunOf(const std::vector<uint32_t> &sequence, uint32_t exitCode, uint64_t overruns) {
+// A run that printed these device samples in order, k from 0 jumping by each loss
+// reported, and ended with this code.
+CaptureRun RunOf(const std::vector<uint32_t> &sequence, uint32_t exitCode, uint64_t overruns,
+                 const std::vector<Loss> &losses = {}) {
     CaptureRun run;
     run.rateHz = kRateHz;
     run.out.push_back(kCaptureCsvHeader);
-    for (size_t k = 0; k < sequence.size(); ++k)
-        run.out.push_back(Row(k, sequence[k]));
-    run.err.push_back(Summary(sequence.size(), overruns));
+    uint64_t k = 0;
+    for (size_t i = 0; i < sequence.size(); ++i, ++k) {
+        for (const Loss &loss : losses) {
+            if (loss.row != i)
+                continue;
+            k += loss.about;
+            run.err.push_back("gsensor: lost about " + std::to_string(loss.about) + " (+/-" +
+                              std::to_string(loss.plusMinus) + ") before k=" + std::to_string(k));
+        }
+        run.out.push_back(Row(k, sequence[i]));
+    }
+    run.err.push_back(Summary(sequence.size(), overruns, losses));
     run.exitCode = exitCode;
     run.before = kSaved;
     run.after = kSaved;
@@ -54,34 +82,89 @@ std::string Failures(const CaptureVerdict &verdict) {
     return text;
 }
 
-TEST(CaptureLoss, AGapPassesOnlyWhereAnOverrunOrABusFailureAccountsForIt) {
+TEST(CaptureLoss, KStaysOnTheDeviceClockButWhereALossIsReportedWithinItsUncertainty) {
     struct Case {
         const char *name;
         std::vector<uint32_t> sequence;
         uint32_t exitCode;
         uint64_t overruns;
+        std::vector<Loss> losses;
         bool passes;
     };
     const Case cases[] = {
-        {"every sample once", {100, 101, 102, 103}, 0, 0, true},
-        {"across the 16-bit carry", {0xFFFE, 0xFFFF, 0x10000, 0x10001}, 0, 0, true},
-        {"silent gap", {100, 101, 140, 141}, 0, 0, false},
-        {"gap with overruns counted", {100, 101, 140, 141}, 5, 2, true},
-        {"gap before a bus failure", {100, 101, 140}, 1, 0, true},
-        {"exit 5 with no overrun", {100, 101, 102}, 5, 0, false},
-        {"overruns but exit 0", {100, 101, 102}, 0, 1, false},
+        {"every sample once", {100, 101, 102, 103}, 0, 0, {}, true},
+        {"across the 16-bit carry", {0xFFFE, 0xFFFF, 0x10000, 0x10001}, 0, 0, {}, true},
+        {"silent gap", {100, 101, 140, 141}, 0, 0, {}, false},
+        {"gap with an overrun but no loss reported", {100, 101, 140, 141}, 5, 1, {}, false},
+        {"gap reported exactly", {100, 101, 140, 141}, 5, 1, {{2, 38, 1}}, true},
+        {"gap reported within its uncertainty", {100, 101, 140, 141}, 5, 1, {{2, 35, 3}}, true},
+        {"gap reported beyond its uncertainty", {100, 101, 140, 141}, 5, 1, {{2, 35, 2}}, false},
+        {"gap reported a sample late", {100, 101, 140, 141}, 5, 1, {{3, 38, 1}}, true},
+        {"gap reported two rows early", {100, 101, 102, 140}, 5, 1, {{1, 37, 1}}, false},
+        {"a full FIFO that lost nothing", {100, 101, 102}, 5, 1, {{2, 0, 1}}, true},
+        {"a loss reported where none was, beyond its uncertainty", {100, 101, 102}, 5, 0, {{2, 3, 1}}, false},
+        {"a loss before the first sample", {140, 141}, 5, 1, {{0, 20, 2}}, true},
+        {"gap before a bus failure", {100, 101, 140}, 1, 0, {}, false},
+        {"exit 5 with no loss", {100, 101, 102}, 5, 0, {}, false},
+        {"a loss but exit 0", {100, 101, 102}, 0, 1, {{2, 0, 1}}, false},
+        {"more overruns than losses", {100, 101, 102}, 5, 2, {{2, 0, 1}}, false},
     };
     for (const Case &c : cases) {
-        const CaptureVerdict verdict = JudgeCaptureRun(RunOf(c.sequence, c.exitCode, c.overruns));
+        const CaptureVerdict verdict = JudgeCaptureRun(RunOf(c.sequence, c.exitCode, c.overruns, c.losses));
         EXPECT_EQ(verdict.failures.empty(), c.passes) << c.name << "\n" << Failures(verdict);
         EXPECT_EQ(verdict.samples, c.sequence.size()) << c.name;
     }
 }
 
+TEST(CaptureLoss, KJumpsByTheLossAtTheSampleItWasReportedBefore) {
+    CaptureRun run = RunOf({100, 101, 140, 141}, 5, 1, {{2, 38, 1}});
+    ASSERT_TRUE(JudgeCaptureRun(run).failures.empty()) << Failures(JudgeCaptureRun(run));
+    run.out[3] = Row(3, 140);  // k not jumped
+    EXPECT_FALSE(JudgeCaptureRun(run).failures.empty());
+    CaptureRun elsewhere = RunOf({100, 101, 140, 141}, 5, 1, {{2, 38, 1}});
+    elsewhere.err.front() = "gsensor: lost about 38 (+/-1) before k=39";  // no sample has that k
+    EXPECT_FALSE(JudgeCaptureRun(elsewhere).failures.empty());
+}
+
+TEST(CaptureLoss, TheSummaryTotalIsTheSumOfTheLossesReported) {
+    CaptureRun run = RunOf({100, 101, 140, 141}, 5, 1, {{2, 38, 1}});
+    EXPECT_TRUE(JudgeCaptureRun(run).failures.empty()) << Failures(JudgeCaptureRun(run));
+    run.err.back() = Summary(4, 1, {{2, 37, 1}});
+    EXPECT_FALSE(JudgeCaptureRun(run).failures.empty());
+    run.err.back() = Summary(4, 1, {});
+    EXPECT_FALSE(JudgeCaptureRun(run).failures.empty());
+}
+
+TEST(CaptureLoss, SamplesThatGoWhileADrainRunsAreAccountedAtTheNextReport) {
+    // Samples go while the drain that took 100, 101, 110 and 111 runs; the next drain reports them.
+    const std::vector<uint32_t> sequence = {100, 101, 110, 111, 120, 121};
+    EXPECT_TRUE(JudgeCaptureRun(RunOf(sequence, 5, 1, {{4, 16, 2}})).failures.empty());
+    EXPECT_FALSE(JudgeCaptureRun(RunOf(sequence, 5, 1, {{4, 13, 2}})).failures.empty()) << "3 short, +/-2";
+    EXPECT_FALSE(JudgeCaptureRun(RunOf(sequence, 5, 1, {{2, 16, 2}})).failures.empty()) << "reported too early";
+    // Two reports: each accounts only for what went since the one before.
+    EXPECT_TRUE(JudgeCaptureRun(RunOf(sequence, 5, 2, {{2, 8, 1}, {4, 8, 1}})).failures.empty());
+    EXPECT_FALSE(JudgeCaptureRun(RunOf(sequence, 5, 2, {{2, 14, 1}, {4, 2, 1}})).failures.empty());
+    // Nothing reported after the last gap.
+    EXPECT_FALSE(JudgeCaptureRun(RunOf({100, 101, 110, 111, 120}, 5, 1, {{2, 8, 1}})).failures.empty());
+}
+
+TEST(CaptureLoss, ALossReportedBeforeSamplesNumberedPastTheEndCoversTheLastGaps) {
+    CaptureRun run = RunOf({100, 101, 110}, 5, 1);
+    run.err.insert(run.err.begin(), "gsensor: lost about 9 (+/-1) before k=400");
+    run.err.back() = Summary(3, 1, {{9, 9, 1}});
+    EXPECT_TRUE(JudgeCaptureRun(run).failures.empty()) << Failures(JudgeCaptureRun(run));
+    run.err.front() = "gsensor: lost about 5 (+/-1) before k=400";
+    run.err.back() = Summary(3, 1, {{9, 5, 1}});
+    EXPECT_FALSE(JudgeCaptureRun(run).failures.empty());
+}
+
 TEST(CaptureLoss, AGapIsCountedEvenWhereItIsExplained) {
-    const CaptureVerdict verdict = JudgeCaptureRun(RunOf({100, 101, 140, 141, 150}, 5, 2));
+    const CaptureVerdict verdict = JudgeCaptureRun(RunOf({100, 101, 140, 141, 150}, 5, 2, {{2, 38, 1}, {4, 8, 1}}));
+    EXPECT_TRUE(verdict.failures.empty()) << Failures(verdict);
     EXPECT_EQ(verdict.gaps, 2u);
     EXPECT_EQ(verdict.overruns, 2u);
+    EXPECT_EQ(verdict.lostTrue, 46u);
+    EXPECT_EQ(verdict.lostReported, 46u);
     EXPECT_EQ(verdict.firstSequence, 100u);
     EXPECT_EQ(verdict.lastSequence, 150u);
 }
@@ -89,7 +172,7 @@ TEST(CaptureLoss, AGapIsCountedEvenWhereItIsExplained) {
 TEST(CaptureSamples, ASampleTwiceOrOutOfOrderFailsEvenWithOverrunsCounted) {
     const std::vector<uint32_t> cases[] = {{100, 101, 101, 102}, {100, 102, 101}};
     for (const std::vector<uint32_t> &sequence : cases) {
-        const CaptureVerdict verdict = JudgeCaptureRun(RunOf(sequence, 5, 1));
+        const CaptureVerdict verdict = JudgeCaptureRun(RunOf(sequence, 5, 1, {{2, 0, 1}}));
         EXPECT_FALSE(verdict.failures.empty()) << sequence[2];
     }
 }

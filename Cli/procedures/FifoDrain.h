@@ -1,0 +1,36 @@
+// One drain of the device's FIFO with the library's FIFO read, shared by capture and the
+// procedures that average: it owns the buffer, the FIFO's depth and FIFO_STATUS's count
+// of entries, so each user keeps only its own policy.
+#pragma once
+
+#include "BusResult.h"
+#include "RegisterTable.h"
+#include "SensorBus.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+struct FifoBatch
+{
+    BusResult result;
+    int32_t count = 0;   // samples taken, also when the drain failed part-way
+    int32_t entries = 0; // in the FIFO as the drain began (0 when its status read failed)
+
+    bool FoundFull() const { return entries >= FIFO_DEPTH; }
+};
+
+class FifoDrain
+{
+public:
+    // Takes what stands in the FIFO, at most `wanted` samples and at most the FIFO's depth.
+    FifoBatch Take(SensorBus& bus, uint64_t wanted);
+    // X, Y and Z of sample i of the last batch.
+    const int16_t* Sample(int32_t i) const { return &xyz_[3 * static_cast<size_t>(i)]; }
+
+    // FIFO_STATUS's count of entries.
+    static int32_t Entries(uint8_t fifoStatus);
+
+private:
+    std::array<int16_t, 3 * static_cast<size_t>(FIFO_DEPTH)> xyz_{};
+};
