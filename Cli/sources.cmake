@@ -17,11 +17,13 @@ set(HALVIK_CLI_CORE_SOURCES
     FieldNames.cpp
     FormatOption.cpp
     commands/CalibrateCommand.cpp
+    commands/CalibrateOutput.cpp
     commands/CaptureCommand.cpp
     commands/CaptureOutput.cpp
     commands/GetCommand.cpp
     commands/SamplingArguments.cpp
     commands/SelfTestCommand.cpp
+    commands/SelfTestOutput.cpp
     commands/SetCommand.cpp
     commands/WatchCommand.cpp
     commands/WatchOutput.cpp

@@ -1,93 +1,25 @@
 #include "CalibrateCommand.h"
 
-#include "BoundSession.h"
+#include "CalibrateOutput.h"
 #include "FormatOption.h"
 #include "Labels.h"
 #include "RegisterFields.h"
-#include "ReportNumbers.h"
 #include "RestMeasurement.h"
 #include "UsageError.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr size_t MAX_SAMPLES = 10000;
-constexpr char VOLATILE_NOTE[] =
-    "the offsets are volatile: the device forgets them when it loses power; calibrate again after each power-up";
-constexpr double MICRO_PER_MILLI = 1000.0;
 
 const FieldInfo& OffsetField(size_t axis)
 {
     static const char* const names[AXIS_COUNT] = {"offset_x", "offset_y", "offset_z"};
     return *FindField(names[axis]);
-}
-
-uint8_t OffsetCode(int steps)
-{
-    return static_cast<uint8_t>(steps & 0xFF);
-}
-
-double OffsetMg(int steps)
-{
-    return steps * static_cast<double>(OffsetField(0).stepMicro) / MICRO_PER_MILLI;
-}
-
-void WriteText(const CalibrationReport& report, std::ostream& out)
-{
-    out << "calibrated with " << report.up.Name() << " up, " << report.samples << " samples at 100 Hz each\n";
-    out << "axis    average        offset             residual\n";
-    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        char line[120];
-        (void)std::snprintf(line, sizeof line, "%-4s %+9.1f mg   %s %+9.3f mg   %s", AXIS_NAMES[axis],
-                            Tenths(report.averageMg[axis]), HexByte(OffsetCode(report.offsetSteps[axis])).c_str(),
-                            OffsetMg(report.offsetSteps[axis]),
-                            report.residualMg ? Formatted("%+6.1f mg", Tenths((*report.residualMg)[axis])).c_str() : "-");
-        out << line << "\n";
-    }
-    if (report.written)
-        out << "offsets written; " << VOLATILE_NOTE << "\n";
-    else
-        out << "dry run: no offset was written\n";
-}
-
-void WriteCsv(const CalibrationReport& report, std::ostream& out)
-{
-    out << "axis,average_mg,offset,offset_mg,residual_mg,written\n";
-    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        out << AXIS_NAMES[axis] << "," << Formatted("%.1f", Tenths(report.averageMg[axis])) << ","
-            << HexByte(OffsetCode(report.offsetSteps[axis])) << ","
-            << Formatted("%.3f", OffsetMg(report.offsetSteps[axis])) << ","
-            << (report.residualMg ? Formatted("%.1f", Tenths((*report.residualMg)[axis])) : "") << ","
-            << (report.written ? "true" : "false") << "\n";
-    }
-}
-
-void WriteJson(const CalibrationReport& report, std::ostream& out)
-{
-    nlohmann::ordered_json average, offsets, offsetsMg, residual;
-    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        average[AXIS_NAMES[axis]] = Tenths(report.averageMg[axis]);
-        offsets[AXIS_NAMES[axis]] = HexByte(OffsetCode(report.offsetSteps[axis]));
-        offsetsMg[AXIS_NAMES[axis]] = OffsetMg(report.offsetSteps[axis]);
-        if (report.residualMg)
-            residual[AXIS_NAMES[axis]] = Tenths((*report.residualMg)[axis]);
-    }
-    nlohmann::ordered_json document;
-    document["up"] = report.up.Name();
-    document["samples"] = report.samples;
-    document["average_mg"] = average;
-    document["offsets"] = offsets;
-    document["offsets_mg"] = offsetsMg;
-    document["residual_mg"] = report.residualMg ? residual : nlohmann::ordered_json(nullptr);
-    document["written"] = report.written;
-    out << document.dump(2) << "\n";
 }
 
 // Reads the offsets as found: what they add is taken out of the first average.
@@ -231,26 +163,5 @@ std::optional<CalibrationReport> Calibrate(SensorBus& bus, PacingClock& clock, c
 
 ExitCode RunCalibrate(SensorBus& bus, const Console& console, const CalibrateOptions& options, StopSignal& stop)
 {
-    BoundSession session(bus);
-    if (!session.Ready(console))
-        return EXIT_NO_DRIVER;
-    SteadyPacingClock clock(stop);
-    ExitCode exitCode = EXIT_SUCCESS_CODE;
-    const std::optional<CalibrationReport> report = Calibrate(bus, clock, console, options, exitCode);
-    if (!report)
-        return exitCode;
-    switch (options.format) {
-    case OutputFormat::Text:
-        WriteText(*report, console.out);
-        break;
-    case OutputFormat::Csv:
-        WriteCsv(*report, console.out);
-        break;
-    case OutputFormat::Json:
-        WriteJson(*report, console.out);
-        break;
-    }
-    if (report->written && options.format != OutputFormat::Text)
-        console.Message(VOLATILE_NOTE);
-    return exitCode;
+    return RunReportedProcedure(bus, console, stop, options, Calibrate, CALIBRATION_WRITERS);
 }

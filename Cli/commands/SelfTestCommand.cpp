@@ -1,32 +1,16 @@
 #include "SelfTestCommand.h"
 
-#include "BoundSession.h"
 #include "FormatOption.h"
 #include "ReportNumbers.h"
 #include "RestMeasurement.h"
+#include "SelfTestOutput.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
-
-constexpr double MILLIVOLTS_PER_VOLT = 1000.0;
-
-// "2.5", "3.125": the millivolts given, no trailing zeros.
-std::string VoltsText(int millivolts)
-{
-    std::string text = Formatted("%.3f", millivolts / MILLIVOLTS_PER_VOLT);
-    while (text.back() == '0')
-        text.pop_back();
-    if (text.back() == '.')
-        text.pop_back();
-    return text;
-}
 
 std::string FailedAxes(const SelfTestReport& report)
 {
@@ -39,55 +23,6 @@ std::string FailedAxes(const SelfTestReport& report)
                       " to " + std::to_string(verdict.limits.max);
     }
     return failed;
-}
-
-void WriteText(const SelfTestReport& report, std::ostream& out)
-{
-    out << "self-test at " << VoltsText(report.supplyMillivolts) << " V supply, " << SELF_TEST_SAMPLES
-        << " samples each way, in counts of 3.9 mg\n";
-    out << "axis       off        on    change    min    max  result\n";
-    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        const AxisVerdict& verdict = report.axes[axis];
-        char line[120];
-        (void)std::snprintf(line, sizeof line, "%-4s %+9.1f %+9.1f %+9.1f %6d %6d  %s", AXIS_NAMES[axis],
-                            Tenths(verdict.off), Tenths(verdict.on), Tenths(verdict.Change()), verdict.limits.min,
-                            verdict.limits.max, verdict.Pass() ? "PASS" : "FAIL");
-        out << line << "\n";
-    }
-    out << (report.Pass() ? "self-test passed" : "self-test FAILED") << "\n";
-}
-
-void WriteCsv(const SelfTestReport& report, std::ostream& out)
-{
-    out << "axis,off,on,change,min,max,pass\n";
-    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        const AxisVerdict& verdict = report.axes[axis];
-        out << AXIS_NAMES[axis] << "," << Formatted("%.2f", Hundredths(verdict.off)) << ","
-            << Formatted("%.2f", Hundredths(verdict.on)) << "," << Formatted("%.2f", Hundredths(verdict.Change())) << ","
-            << verdict.limits.min << "," << verdict.limits.max << "," << (verdict.Pass() ? "true" : "false") << "\n";
-    }
-}
-
-void WriteJson(const SelfTestReport& report, std::ostream& out)
-{
-    nlohmann::ordered_json axes = nlohmann::ordered_json::array();
-    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        const AxisVerdict& verdict = report.axes[axis];
-        nlohmann::ordered_json entry;
-        entry["axis"] = AXIS_NAMES[axis];
-        entry["off"] = Hundredths(verdict.off);
-        entry["on"] = Hundredths(verdict.on);
-        entry["change"] = Hundredths(verdict.Change());
-        entry["min"] = verdict.limits.min;
-        entry["max"] = verdict.limits.max;
-        entry["pass"] = verdict.Pass();
-        axes.push_back(entry);
-    }
-    nlohmann::ordered_json document;
-    document["supply_v"] = report.supplyMillivolts / MILLIVOLTS_PER_VOLT;
-    document["pass"] = report.Pass();
-    document["axes"] = axes;
-    out << document.dump(2) << "\n";
 }
 
 struct SelfTestArguments
@@ -173,24 +108,5 @@ std::optional<SelfTestReport> SelfTest(SensorBus& bus, PacingClock& clock, const
 
 ExitCode RunSelfTest(SensorBus& bus, const Console& console, const SelfTestOptions& options, StopSignal& stop)
 {
-    BoundSession session(bus);
-    if (!session.Ready(console))
-        return EXIT_NO_DRIVER;
-    SteadyPacingClock clock(stop);
-    ExitCode exitCode = EXIT_SUCCESS_CODE;
-    const std::optional<SelfTestReport> report = SelfTest(bus, clock, console, options, exitCode);
-    if (!report)
-        return exitCode;
-    switch (options.format) {
-    case OutputFormat::Text:
-        WriteText(*report, console.out);
-        break;
-    case OutputFormat::Csv:
-        WriteCsv(*report, console.out);
-        break;
-    case OutputFormat::Json:
-        WriteJson(*report, console.out);
-        break;
-    }
-    return exitCode;
+    return RunReportedProcedure(bus, console, stop, options, SelfTest, SELF_TEST_WRITERS);
 }
