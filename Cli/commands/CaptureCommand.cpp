@@ -31,13 +31,16 @@ constexpr double SMBUS_KHZ = 100;
 constexpr double KHZ_PER_HZ_ADVISED = 0.5;
 
 // A register byte with one field of the field table set to a value as 'set' takes it.
-uint8_t WithField(uint8_t registerValue, std::string_view field, std::string_view value)
+uint8_t WithField(uint8_t registerValue, const FieldSetting& setting)
 {
-    const FieldInfo& info = *FindField(field);
-    return EncodeField(info, registerValue, *ParseFieldValue(info, value).code);
+    const FieldInfo& info = *FindField(setting.field);
+    return EncodeField(info, registerValue, *ParseFieldValue(info, setting.value).code);
 }
 
-const uint8_t FIFO_CTL_BYPASS = WithField(0, "fifo_mode", "bypass");
+uint8_t FifoCtlBypass()
+{
+    return WithField(0, {"fifo_mode", "bypass"});
+}
 
 struct RegisterWrite
 {
@@ -179,7 +182,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
 
     // Put back in this order after FIFO_CTL := bypass, so the port sequence stays what it was.
     RegisterKeeper keeper(bus);
-    keeper.RestoreFirst(REG_FIFO_CTL, FIFO_CTL_BYPASS);
+    keeper.RestoreFirst(REG_FIFO_CTL, FifoCtlBypass());
     const BusStep remembered = keeper.Remember(std::vector<uint8_t>{REG_BW_RATE, REG_FIFO_CTL, REG_POWER_CTL});
     uint8_t dataFormat = 0;
     BusResult result = remembered.result;
@@ -197,15 +200,16 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     // Bypass first empties the FIFO; LOW_POWER stays clear, its noise is not what a capture is for.
     // Asleep the device feeds its FIFO nothing: sleep and auto_sleep are cleared in standby,
     // as the device wants them changed, and only then is measuring turned on (link stays).
+    const std::string watermark = std::to_string(CAPTURE_WATERMARK);
     const uint8_t standby =
-        WithField(WithField(WithField(keeper.Found(REG_POWER_CTL), "measure", "off"), "sleep", "off"), "auto_sleep", "off");
+        WithField(WithField(WithField(keeper.Found(REG_POWER_CTL), {"measure", "off"}), {"sleep", "off"}),
+                  {"auto_sleep", "off"});
     const RegisterWrite setup[] = {
-        {REG_FIFO_CTL, FIFO_CTL_BYPASS},
+        {REG_FIFO_CTL, FifoCtlBypass()},
         {REG_BW_RATE, options.rateCode},
         {REG_POWER_CTL, standby},
-        {REG_POWER_CTL, WithField(standby, "measure", "on")},
-        {REG_FIFO_CTL, WithField(WithField(0, "fifo_mode", "stream"), "fifo_samples",
-                                 std::to_string(CAPTURE_WATERMARK))}};
+        {REG_POWER_CTL, WithField(standby, {"measure", "on"})},
+        {REG_FIFO_CTL, WithField(WithField(0, {"fifo_mode", "stream"}), {"fifo_samples", watermark})}};
     FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
         plan.started.fromMs = clock.NowMs();
