@@ -19,6 +19,8 @@ set(HALVIK_CLI_CORE_SOURCES
     Labels.cpp
     OffsetCalibration.cpp
     PacingClock.cpp
+    PlotPalette.cpp
+    PlotScale.cpp
     RegisterKeeper.cpp
     RegisterSetFile.cpp
     RestMeasurement.cpp
@@ -53,6 +55,9 @@ set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
     ConsoleInterrupt.cpp
     MutexBusLockProbe.cpp)
+
+# The live scope's folder lists its own.
+include(${CMAKE_CURRENT_LIST_DIR}/scope/sources.cmake)
 
 foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALVIK_CLI_LIBRARY_BUS_SOURCES
                          HALVIK_CLI_MAIN_SOURCES)
