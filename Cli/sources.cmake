@@ -1,60 +1,70 @@
-# gsensor's sources, for the cross build and the native one.
+# gsensor's sources, for the cross build and the native one. The folders say what a
+# file is (commands/, procedures/, output/, platform/; the program's frame at the top);
+# these lists say how it is built.
+
+# Every folder of the program; sources include each other's headers by name.
+set(HALVIK_CLI_INCLUDE_DIRS
+    ${CMAKE_CURRENT_LIST_DIR}
+    ${CMAKE_CURRENT_LIST_DIR}/commands
+    ${CMAKE_CURRENT_LIST_DIR}/output
+    ${CMAKE_CURRENT_LIST_DIR}/platform
+    ${CMAKE_CURRENT_LIST_DIR}/procedures)
 
 # Parsing, checking, the commands' logic and their output: no Windows header. The
 # native fuzz targets and tests link these.
 set(HALVIK_CLI_CORE_SOURCES
     Arguments.cpp
-    BoundSession.cpp
-    CalibrateCommand.cpp
-    CaptureCommand.cpp
-    CaptureOutput.cpp
-    CaptureRate.cpp
-    Console.cpp
     FieldNames.cpp
-    FieldOutput.cpp
-    FifoCapture.cpp
-    FifoSampling.cpp
     FormatOption.cpp
-    GetCommand.cpp
-    Labels.cpp
-    OffsetCalibration.cpp
-    PacingClock.cpp
-    PlotPalette.cpp
-    PlotScale.cpp
-    RegisterKeeper.cpp
-    RegisterSetFile.cpp
-    RestMeasurement.cpp
-    ResultText.cpp
-    SampleUnits.cpp
-    SelfTestCommand.cpp
-    SelfTestLimits.cpp
-    SensorFormat.cpp
-    SetCommand.cpp
-    StopSignal.cpp
-    SvgPlot.cpp
-    WatchCommand.cpp
-    WatchWriter.cpp
-    WriteCommand.cpp)
+    commands/CalibrateCommand.cpp
+    commands/CaptureCommand.cpp
+    commands/CaptureOutput.cpp
+    commands/GetCommand.cpp
+    commands/SelfTestCommand.cpp
+    commands/SetCommand.cpp
+    commands/WatchCommand.cpp
+    commands/WatchWriter.cpp
+    commands/WriteCommand.cpp
+    output/Console.cpp
+    output/FieldOutput.cpp
+    output/Labels.cpp
+    output/PlotPalette.cpp
+    output/PlotScale.cpp
+    output/RegisterSetFile.cpp
+    output/ResultText.cpp
+    output/SampleUnits.cpp
+    output/SvgPlot.cpp
+    procedures/BoundSession.cpp
+    procedures/CaptureRate.cpp
+    procedures/FifoCapture.cpp
+    procedures/FifoSampling.cpp
+    procedures/OffsetCalibration.cpp
+    procedures/PacingClock.cpp
+    procedures/RegisterKeeper.cpp
+    procedures/RestMeasurement.cpp
+    procedures/SelfTestLimits.cpp
+    procedures/SensorFormat.cpp
+    procedures/StopSignal.cpp)
 
 # The command table and the commands that only the whole program links: no Windows
 # header either, but no native binary needs them.
 set(HALVIK_CLI_PROGRAM_SOURCES
     CommandLine.cpp
     Commands.cpp
-    DumpCommand.cpp
-    InfoCommand.cpp
-    InitCommand.cpp
-    LoadCommand.cpp
-    ReadCommand.cpp)
+    commands/DumpCommand.cpp
+    commands/InfoCommand.cpp
+    commands/InitCommand.cpp
+    commands/LoadCommand.cpp
+    commands/ReadCommand.cpp)
 
 # The library's exports behind SensorBus.
-set(HALVIK_CLI_LIBRARY_BUS_SOURCES LibrarySensorBus.cpp)
+set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
 
 # The entry point and what meets Windows: the console's Ctrl+C, the bus lock's mutex.
 set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
-    ConsoleInterrupt.cpp
-    MutexBusLockProbe.cpp)
+    platform/ConsoleInterrupt.cpp
+    platform/MutexBusLockProbe.cpp)
 
 # The live scope's folder lists its own.
 include(${CMAKE_CURRENT_LIST_DIR}/scope/sources.cmake)
