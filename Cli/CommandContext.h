@@ -8,6 +8,8 @@
 #include "SensorBus.h"
 #include "StopSignal.h"
 
+class ScopeDisplay;
+
 struct CommandContext
 {
     SensorBus& bus;
@@ -15,4 +17,6 @@ struct CommandContext
     const Console& console;
     StopSignal& stop;
     ExitCode exitCode = EXIT_SUCCESS_CODE;
+    // The scope's window, where the program can show one.
+    ScopeDisplay* scopeDisplay = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Halvik_Gsensor_version.h"
 #include "LibrarySensorBus.h"
 #include "MutexBusLockProbe.h"
+#include "ScopeWindow.h"
 #include "StopSignal.h"
 
 #include <iostream>
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     LibrarySensorBus bus;
     MutexBusLockProbe busLock;
     const Console console{std::cout, std::cerr};
-    return RunCommandLine(argc, argv, bus, busLock, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
+    ScopeWindow scopeWindow;
+    return RunCommandLine(argc, argv, bus, busLock, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING},
+                          &scopeWindow);
 }

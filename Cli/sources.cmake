@@ -8,7 +8,8 @@ set(HALVIK_CLI_INCLUDE_DIRS
     ${CMAKE_CURRENT_LIST_DIR}/commands
     ${CMAKE_CURRENT_LIST_DIR}/output
     ${CMAKE_CURRENT_LIST_DIR}/platform
-    ${CMAKE_CURRENT_LIST_DIR}/procedures)
+    ${CMAKE_CURRENT_LIST_DIR}/procedures
+    ${CMAKE_CURRENT_LIST_DIR}/scope)
 
 # Parsing, checking, the commands' logic and their output: no Windows header. The
 # native fuzz targets and tests link these.
@@ -55,7 +56,8 @@ set(HALVIK_CLI_PROGRAM_SOURCES
     commands/InfoCommand.cpp
     commands/InitCommand.cpp
     commands/LoadCommand.cpp
-    commands/ReadCommand.cpp)
+    commands/ReadCommand.cpp
+    commands/ScopeCommand.cpp)
 
 # The library's exports behind SensorBus.
 set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
@@ -64,7 +66,8 @@ set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
 set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
     platform/ConsoleInterrupt.cpp
-    platform/MutexBusLockProbe.cpp)
+    platform/MutexBusLockProbe.cpp
+    platform/ScopeWindow.cpp)
 
 # The live scope's folder lists its own.
 include(${CMAKE_CURRENT_LIST_DIR}/scope/sources.cmake)
