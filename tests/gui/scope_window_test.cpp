@@ -207,7 +207,9 @@ TEST(ScopeWindow, DrawsResizesSavesAndPutsTheRegistersBack)
     EXPECT_GE(outer.right - outer.left, 640);
     EXPECT_GE(outer.bottom - outer.top, 360);
 
-    // s: the visible span as CSV (capture's columns) and SVG, beside the program.
+    // s, after at least 2 s of samples: the visible span as CSV (capture's columns) and SVG,
+    // beside the program.
+    Sleep(2000);
     PostMessageA(window, WM_KEYDOWN, 'S', 0);
     std::vector<std::string> saved;
     ASSERT_TRUE(ui::WaitUntil([&] { return (saved = SavedFiles("gsensor-scope-*.svg")).size() == 1; }, 10000));
@@ -217,11 +219,19 @@ TEST(ScopeWindow, DrawsResizesSavesAndPutsTheRegistersBack)
     std::string line;
     std::getline(rows, line);
     EXPECT_EQ(line, "k,t_ms,x,y,z");
+    // Consecutive samples (nothing is lost at rest), at most the 5 s span at 100 Hz, and at
+    // least the 2 s waited for.
     size_t count = 0;
-    while (std::getline(rows, line))
+    long long previous = -1;
+    while (std::getline(rows, line)) {
+        const long long k = std::stoll(line.substr(0, line.find(',')));
+        if (previous >= 0) {
+            EXPECT_EQ(k, previous + 1) << line;
+        }
+        previous = k;
         ++count;
-    // At most the 5 s span at 100 Hz, and the samples of the seconds it has run.
-    EXPECT_GE(count, 100u);
+    }
+    EXPECT_GE(count, 200u);
     EXPECT_LE(count, 501u);
     rows.close();
     for (const std::string& file : SavedFiles("gsensor-scope-*"))

@@ -26,7 +26,7 @@ public:
     bool WaitUntilMs(double ms) override
     {
         nowMs_ = std::max(nowMs_, ms);
-        if (stall && stall(nowMs_) > 0)
+        if (stall)
             nowMs_ += stall(nowMs_);
         if (afterWait)
             afterWait(nowMs_);
