@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     MutexBusLockProbe busLock;
     const Console console{std::cout, std::cerr};
     ScopeWindow scopeWindow;
-    return RunCommandLine(argc, argv, bus, busLock, console, stop, ProgramInfo{HALVIK_GSENSOR_VERSION_STRING},
-                          &scopeWindow);
+    const int exitCode = RunCommandLine(argc, argv, bus, busLock, console, stop,
+                                        ProgramInfo{HALVIK_GSENSOR_VERSION_STRING}, &scopeWindow);
+    ConsoleCommandFinished();
+    return exitCode;
 }
