@@ -64,6 +64,7 @@ struct ScopeFrame
     std::vector<FrameText> texts;
 
     // Empty, at a new size; the lists keep their storage for the next frame.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width then height, as everywhere
     void Clear(int newWidth, int newHeight)
     {
         width = newWidth;

@@ -21,6 +21,7 @@ void PixelCanvas::Fill(const FrameRect& rect, PlotColour colour)
     }
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a column, its two ends in either order, a colour
 void PixelCanvas::VerticalRun(int x, int y0, int y1, uint32_t packed)
 {
     if (x < 0 || x >= width_)

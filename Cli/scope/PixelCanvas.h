@@ -13,6 +13,7 @@ class PixelCanvas
 {
 public:
     // `pixels` holds width x height entries and outlives the canvas.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width then height, as everywhere
     PixelCanvas(uint32_t* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
 
     int Width() const { return width_; }

@@ -62,7 +62,7 @@ void RunScopeDrainLoop(ScopeStream& stream, ScopeEventSource* events, ScopeSessi
             gap = true;
         }
         batch.clear();
-        for (int32_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
             batch.push_back({nextK++, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}, gap});
             gap = false;
         }

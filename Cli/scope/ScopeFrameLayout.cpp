@@ -41,6 +41,7 @@ double Value(const ScopeView& view, int16_t raw)
 }
 
 // The multiples of `step` from low to high, both included where they fall.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): low, high, step, as PlotRange holds them
 std::vector<double> Ticks(double low, double high, double step)
 {
     std::vector<double> ticks;

@@ -94,6 +94,7 @@ void ScopeSession::Save(WallClock& clock, const std::function<bool(const std::st
     notice_ = failure ? "saving failed: " + *failure : "saved " + stem + ".csv and .svg";
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): width then height, as everywhere; the time apart
 void ScopeSession::LayOut(ScopeFrameLayout& layout, int width, int height, double nowMs, ScopeFrame& frame)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
