@@ -8,6 +8,7 @@
 #include "InitCommand.h"
 #include "LoadCommand.h"
 #include "ReadCommand.h"
+#include "ScopeCommand.h"
 #include "SelfTestCommand.h"
 #include "SetCommand.h"
 #include "WatchCommand.h"
@@ -28,6 +29,7 @@ constexpr AddCommandFunction COMMANDS[] = {
     AddLoadCommand,
     AddWatchCommand,
     AddCaptureCommand,
+    AddScopeCommand,
     AddGetCommand,
     AddSetCommand,
     AddCalibrateCommand,

@@ -1,0 +1,48 @@
+// The events the scope can mark, and where it reads them between drains.
+#pragma once
+
+#include "SensorBus.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ScopeEventChoice
+{
+    std::vector<std::string> names; // in INT_SOURCE's bit order
+    uint8_t bits = 0;               // INT_ENABLE's and INT_SOURCE's
+};
+
+// "free_fall,single_tap" or "all" (the five). Throws UsageError for an unknown or repeated name.
+ScopeEventChoice ParseScopeEvents(std::string_view text);
+
+class ScopeEventSource
+{
+public:
+    virtual ~ScopeEventSource() = default;
+
+    // Remembers INT_ENABLE, enables the chosen events beside the others, and reads the events
+    // once so what was latched before is not marked.
+    virtual std::optional<std::string> Enable() = 0;
+    // The chosen events that fired since the last poll.
+    virtual std::optional<std::string> Poll(std::vector<std::string>& fired) = 0;
+    virtual std::optional<std::string> Restore() = 0;
+};
+
+// Reads the events with the bus's event read, which clears the latched events for every reader.
+class RegisterEventSource : public ScopeEventSource
+{
+public:
+    RegisterEventSource(SensorBus& bus, ScopeEventChoice choice) : bus_(bus), choice_(std::move(choice)) {}
+
+    std::optional<std::string> Enable() override;
+    std::optional<std::string> Poll(std::vector<std::string>& fired) override;
+    std::optional<std::string> Restore() override;
+
+private:
+    SensorBus& bus_;
+    ScopeEventChoice choice_;
+    std::optional<uint8_t> intEnable_;
+};
