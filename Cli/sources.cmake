@@ -41,6 +41,8 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/BoundSession.cpp
     procedures/CaptureRate.cpp
     procedures/DecimalSeconds.cpp
+    procedures/EventList.cpp
+    procedures/EventNotes.cpp
     procedures/FifoCapture.cpp
     procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp

@@ -1,0 +1,28 @@
+// Why a chosen event may never be seen with the device's present settings: told as notes,
+// never refused, since the user may be about to change them from elsewhere.
+#pragma once
+
+#include "EventList.h"
+#include "SensorBus.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The device's registers by number; only those EventNoteRegisters names are looked at.
+using RegisterValues = std::array<uint8_t, 64>;
+
+// The registers the notes for these events depend on, in register order.
+std::vector<uint8_t> EventNoteRegisters(const EventList& chosen);
+
+// "note: ..." lines, one per reason, naming every chosen event it stops.
+std::vector<std::string> EventNotes(const EventList& chosen, const RegisterValues& registers);
+
+// Reads EventNoteRegisters into `registers`; on a failure, the library's result and the register.
+struct EventNoteRead
+{
+    int32_t result;
+    uint8_t reg = 0;
+};
+EventNoteRead ReadEventNoteRegisters(SensorBus& bus, const EventList& chosen, RegisterValues& registers);
