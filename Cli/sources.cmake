@@ -43,6 +43,8 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/DecimalSeconds.cpp
     procedures/EventList.cpp
     procedures/EventNotes.cpp
+    procedures/EventList.cpp
+    procedures/EventNotes.cpp
     procedures/FifoCapture.cpp
     procedures/FifoDrain.cpp
     procedures/FifoSampling.cpp

@@ -2,6 +2,9 @@
 
 #include "BoundSession.h"
 #include "CaptureRate.h"
+#include "CaptureTiming.h"
+#include "EventList.h"
+#include "EventNotes.h"
 #include "FifoScopeStream.h"
 #include "ScopeDisplay.h"
 #include "ScopeEvents.h"
@@ -68,8 +71,12 @@ void AddScopeCommand(CLI::App& app, CommandContext& context)
         options.rateCode = ParseRateArgument(arguments->rateText);
         options.spanS = ParseSpanArgument(arguments->spanText);
         options.units = arguments->unitsText == "raw" ? SampleUnit::Raw : SampleUnit::G;
-        if (events->count() != 0)
-            options.events = ParseScopeEvents(arguments->eventsText);
+        if (events->count() != 0) {
+            std::string error;
+            options.events = ParseEventList(arguments->eventsText, true, error);
+            if (!options.events)
+                throw UsageError("--events " + error);
+        }
         (void)command;
         if (context.scopeDisplay == nullptr)
             throw UsageError("scope needs a window, which this build of the program cannot show");
@@ -79,10 +86,21 @@ void AddScopeCommand(CLI::App& app, CommandContext& context)
             context.exitCode = EXIT_NO_DRIVER;
             return;
         }
+        if (options.events) {
+            // As 'events' tells them: settings that keep a chosen event away, never a refusal.
+            RegisterValues registers{};
+            const EventNoteRead read = ReadEventNoteRegisters(context.bus, *options.events, registers);
+            if (read.result.Ok()) {
+                for (const std::string& note : EventNotes(*options.events, registers))
+                    context.console.Message(note);
+            }
+        }
         FifoScopeStream stream(context.bus, options.rateCode);
         std::unique_ptr<RegisterEventSource> eventSource;
         if (options.events)
             eventSource = std::make_unique<RegisterEventSource>(context.bus, *options.events);
+        // As while capturing: a stall of the process is when the FIFO overflows.
+        const RaisedCaptureTiming raised(context.captureTiming);
         context.exitCode =
             RunScope(stream, eventSource.get(), context.console, options, context.stop, *context.scopeDisplay);
     });

@@ -5,6 +5,7 @@
 #include "RegisterFields.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -197,10 +198,10 @@ EventNoteRead ReadEventNoteRegisters(SensorBus& bus, const EventList& chosen, Re
 {
     for (uint8_t reg : EventNoteRegisters(chosen)) {
         uint8_t value = 0;
-        const int32_t result = bus.Read(reg, value);
-        if (result != GS_OK)
-            return {result, reg};
+        BusResult result = bus.Read(reg, value);
+        if (!result.Ok())
+            return {std::move(result), reg};
         registers[reg] = value;
     }
-    return {GS_OK};
+    return {};
 }

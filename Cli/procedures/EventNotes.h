@@ -22,7 +22,7 @@ std::vector<std::string> EventNotes(const EventList& chosen, const RegisterValue
 // Reads EventNoteRegisters into `registers`; on a failure, the library's result and the register.
 struct EventNoteRead
 {
-    int32_t result;
+    BusResult result;
     uint8_t reg = 0;
 };
 EventNoteRead ReadEventNoteRegisters(SensorBus& bus, const EventList& chosen, RegisterValues& registers);

@@ -1,22 +1,13 @@
 // The events the scope can mark, and where it reads them between drains.
 #pragma once
 
+#include "EventList.h"
 #include "SensorBus.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-struct ScopeEventChoice
-{
-    std::vector<std::string> names; // in INT_SOURCE's bit order
-    uint8_t bits = 0;               // INT_ENABLE's and INT_SOURCE's
-};
-
-// "free_fall,single_tap" or "all" (the five). Throws UsageError for an unknown or repeated name.
-ScopeEventChoice ParseScopeEvents(std::string_view text);
 
 class ScopeEventSource
 {
@@ -35,7 +26,7 @@ public:
 class RegisterEventSource : public ScopeEventSource
 {
 public:
-    RegisterEventSource(SensorBus& bus, ScopeEventChoice choice) : bus_(bus), choice_(std::move(choice)) {}
+    RegisterEventSource(SensorBus& bus, EventList choice) : bus_(bus), choice_(std::move(choice)) {}
 
     std::optional<std::string> Enable() override;
     std::optional<std::string> Poll(std::vector<std::string>& fired) override;
@@ -43,6 +34,6 @@ public:
 
 private:
     SensorBus& bus_;
-    ScopeEventChoice choice_;
+    EventList choice_;
     std::optional<uint8_t> intEnable_;
 };

@@ -18,7 +18,7 @@ struct ScopeOptions
     uint8_t rateCode = 10; // BW_RATE's: 100 Hz
     double spanS = 10;
     SampleUnit units = SampleUnit::G;
-    std::optional<ScopeEventChoice> events;
+    std::optional<EventList> events;
 };
 
 // 1 if a restore failed (or the set-up, or no window), 5 if samples were lost, else 0.

@@ -23,6 +23,7 @@ constexpr char kTitle[] = "G-sensor scope";
 constexpr uint8_t kKeptRegisters[] = {0x2C, 0x38, 0x2D}; // BW_RATE, FIFO_CTL, POWER_CTL
 // The plot's palette: X, Y, Z and the frame, as 0x00RRGGBB.
 constexpr std::array<uint32_t, 3> kAxisColours = {0xd62728, 0x2ca02c, 0x1f77b4};
+constexpr uint32_t kMarkColour = 0x9467bd;
 constexpr uint32_t kFrameColour = 0x000000;
 // The layout's margins below and beside the plot area.
 constexpr int kPlotLeft = 64;
@@ -242,6 +243,44 @@ TEST(ScopeWindow, DrawsResizesSavesAndPutsTheRegistersBack)
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_TRUE(*exitCode == 0 || *exitCode == 5) << *exitCode;
     EXPECT_EQ(standIn.Registers(), before);
+}
+
+// A fall on the stand-in with --events free_fall: the window marks it where the samples drop to 0 g.
+TEST(ScopeWindow, MarksAFreeFallDuringADrop)
+{
+    const std::string settings =
+        "bus=scopedrop-" + std::to_string(GetCurrentProcessId()) + ";rest=0,0,1000;no_noise;drop=0.5@2";
+    StandIn standIn;
+    ASSERT_TRUE(standIn.Configure(settings));
+
+    // The device's reset values detect no fall: set thresholds as a user would, on the same bus.
+    process::ChildProcess set;
+    auto error = set.Start(process::OwnFolder() + "gsensor.exe", {{"HALVIK_INPOUT_SIM", settings}},
+                           {"set free_fall_threshold=625mg free_fall_time=100ms"});
+    ASSERT_FALSE(error) << *error;
+    const auto setExit = set.WaitForExit(60000);
+    ASSERT_TRUE(setExit.has_value());
+    ASSERT_EQ(*setExit, 0);
+
+    process::ChildProcess scope;
+    error = scope.Start(process::OwnFolder() + "gsensor.exe", {{"HALVIK_INPOUT_SIM", settings}},
+                        {"scope --rate 100 --span 5 --events free_fall"});
+    ASSERT_FALSE(error) << *error;
+    HWND window = nullptr;
+    ASSERT_TRUE(ui::WaitUntil([&] { return (window = FindScope(scope.Id())) != nullptr; }, 60000));
+    ClientPixels shot;
+    const bool marked = ui::WaitUntil(
+        [&] {
+            shot = Capture(window);
+            return shot.Count(kMarkColour) >= 100;
+        },
+        20000);
+    EXPECT_TRUE(marked) << shot.Count(kMarkColour);
+
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    const auto exitCode = scope.WaitForExit(30000);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_TRUE(*exitCode == 0 || *exitCode == 5) << *exitCode;
 }
 
 } // namespace
