@@ -6,9 +6,11 @@
 #include "EventList.h"
 #include "EventNotes.h"
 #include "FifoScopeStream.h"
+#include "RegisterTable.h"
 #include "ScopeDisplay.h"
 #include "ScopeEvents.h"
 #include "ScopeRun.h"
+#include "StreamSetUp.h"
 #include "UsageError.h"
 
 #include <CLI/CLI.hpp>
@@ -91,6 +93,9 @@ void AddScopeCommand(CLI::App& app, CommandContext& context)
             RegisterValues registers{};
             const EventNoteRead read = ReadEventNoteRegisters(context.bus, *options.events, registers);
             if (read.result.Ok()) {
+                // Told of the settings the scope runs with: its rate, measuring on and awake.
+                for (const RegisterWrite& write : StreamSetUpWrites(registers[REG_POWER_CTL], options.rateCode))
+                    registers[write.reg] = write.value;
                 for (const std::string& note : EventNotes(*options.events, registers))
                     context.console.Message(note);
             }
