@@ -43,6 +43,16 @@ std::optional<std::string> FifoScopeStream::SetUp()
     return std::nullopt;
 }
 
+std::optional<std::string> FifoScopeStream::ReadEntries(int32_t& entries)
+{
+    uint8_t fifoStatus = 0;
+    const BusResult result = bus_.Read(REG_FIFO_STATUS, fifoStatus);
+    entries = FifoDrain::Entries(fifoStatus);
+    if (!result.Ok())
+        return "reading " + RegisterLabel(REG_FIFO_STATUS) + " failed: " + result.Text();
+    return std::nullopt;
+}
+
 ScopeDrain FifoScopeStream::Drain(int16_t* xyz, int32_t capacity)
 {
     const FifoBatch batch = drain_.Take(bus_, static_cast<uint64_t>(std::max(0, capacity)));

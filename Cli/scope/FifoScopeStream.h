@@ -16,6 +16,7 @@ public:
 
     std::optional<std::string> Remember() override;
     std::optional<std::string> SetUp() override;
+    std::optional<std::string> ReadEntries(int32_t& entries) override;
     ScopeDrain Drain(int16_t* xyz, int32_t capacity) override;
     std::optional<std::string> Restore() override;
     uint8_t DataFormatByte() const override { return dataFormat_; }

@@ -26,6 +26,8 @@ void RunScopeDrainLoop(ScopeStream& stream, ScopeEventSource* events, ScopeSessi
     double lastGoodMs = clock.NowMs(); // the last drain that answered, or the set-up
     int32_t leftInFifo = 0;            // what that drain left behind
     double nextMs = lastGoodMs + periodMs;
+    FifoReading previous{lastGoodMs, lastGoodMs, 0}; // the FIFO empty at the set-up
+    uint64_t takenSince = 0;                          // since that reading
     bool drainAgain = false;
     std::vector<ScopeSample> batch;
     std::vector<std::string> fired;
@@ -38,6 +40,7 @@ void RunScopeDrainLoop(ScopeStream& stream, ScopeEventSource* events, ScopeSessi
         if (failed) {
             // Set up again over the FIFO's old contents: all that was made since the last good
             // drain is lost.
+            const double setUpFromMs = clock.NowMs();
             if (auto failure = stream.SetUp()) {
                 session.SetBusFailure(*failure);
                 continue;
@@ -50,18 +53,39 @@ void RunScopeDrainLoop(ScopeStream& stream, ScopeEventSource* events, ScopeSessi
             gap = true;
             lastGoodMs = clock.NowMs();
             leftInFifo = 0;
+            previous = {setUpFromMs, lastGoodMs, 0};
+            takenSince = 0;
             continue;
         }
+        // Capture's estimate: FIFO_STATUS on its own between two clock times, since the time
+        // before a drain includes its wait for the bus lock, and a stall there is when samples go.
+        FifoReading reading;
+        reading.fromMs = clock.NowMs();
+        if (auto failure = stream.ReadEntries(reading.entries)) {
+            session.SetBusFailure(*failure);
+            failed = true;
+            gap = true;
+            drainAgain = false;
+            continue;
+        }
+        reading.toMs = clock.NowMs();
         const ScopeDrain drain = stream.Drain(xyz, FIFO_DEPTH);
         const int32_t count = std::clamp(drain.count, 0, FIFO_DEPTH);
-        if (!drain.failure && drain.entries >= FIFO_DEPTH) {
-            // Full: what the last drain left and what was made since, beyond what it holds, is gone.
-            const uint64_t made = static_cast<uint64_t>(leftInFifo) + SamplesMadeIn(nowMs - lastGoodMs, rateHz);
-            const uint64_t lost = made > static_cast<uint64_t>(drain.entries) ? made - drain.entries : 0;
-            nextK += lost;
-            session.CountOverrun(lost);
+        // A stall between the two reads must not hide a full FIFO.
+        if (!drain.failure && drain.entries >= FIFO_DEPTH && reading.entries < FIFO_DEPTH)
+            reading = {reading.toMs, clock.NowMs(), drain.entries};
+        const LossEstimate loss = EstimateLoss(previous, takenSince, reading, rateHz);
+        const bool foundFull = reading.entries >= FIFO_DEPTH;
+        if (foundFull || loss.samples > loss.uncertainty) {
+            nextK += loss.samples;
+            if (foundFull)
+                session.CountOverrun(loss.samples);
+            else
+                session.CountLost(loss.samples);
             gap = true;
         }
+        previous = reading;
+        takenSince = static_cast<uint64_t>(count);
         batch.clear();
         for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
             batch.push_back({nextK++, {xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]}, gap});

@@ -1,5 +1,5 @@
 // The scope's drain thread: drains the stream every drain period into the session, numbers
-// the samples on the device's clock (a loss moves k on by its estimate and flags a gap),
+// the samples on the device's clock (a loss moves k on by capture's estimate and flags a gap),
 // marks the events it polls between drains, and after a bus failure tries the set-up again
 // every period until the bus answers.
 #pragma once

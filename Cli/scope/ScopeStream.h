@@ -22,6 +22,8 @@ public:
     virtual std::optional<std::string> Remember() = 0;
     // Writes the set-up; again after a bus failure, over the values remembered at the start.
     virtual std::optional<std::string> SetUp() = 0;
+    // FIFO_STATUS's count of entries on its own, for the loss estimate.
+    virtual std::optional<std::string> ReadEntries(int32_t& entries) = 0;
     // Up to `capacity` samples into xyz[3i..3i+2].
     virtual ScopeDrain Drain(int16_t* xyz, int32_t capacity) = 0;
     // Writes back every register remembered, each tried whatever became of the one before;

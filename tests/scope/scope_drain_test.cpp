@@ -62,6 +62,14 @@ public:
         taken_ = 0;
         return std::nullopt;
     }
+    std::optional<std::string> ReadEntries(int32_t& entries) override
+    {
+        if (Failing())
+            return "reading FIFO_STATUS failed: bus busy";
+        const auto made = static_cast<uint64_t>((clock_.NowMs() - startMs_) * rateHz_ / 1000.0 + 1e-9);
+        entries = static_cast<int32_t>(std::min<uint64_t>(made - std::max(taken_, made > 32 ? made - 32 : 0), 32));
+        return std::nullopt;
+    }
     ScopeDrain Drain(int16_t* xyz, int32_t capacity) override
     {
         ScopeDrain drain;
@@ -201,7 +209,7 @@ TEST(ScopeDrainLoop, ABusFailureShowsAndIsRetriedUntilTheSetUpTakesAgain)
     };
     RunScopeDrainLoop(device, nullptr, session, clock);
     ASSERT_FALSE(statusDuringFailure.empty());
-    EXPECT_THAT(statusDuringFailure.front(), HasSubstr("bus: reading the FIFO failed: bus busy, retrying"));
+    EXPECT_THAT(statusDuringFailure.front(), HasSubstr("bus: reading FIFO_STATUS failed: bus busy, retrying"));
     EXPECT_THAT(statusDuringFailure.back(), HasSubstr("bus: setting up failed: bus busy, retrying"));
     EXPECT_THAT(session.StatusText(), HasSubstr("bus running"));
     // Tried at every drain period of the failure, and written once more when it took.

@@ -23,6 +23,11 @@ class RecordingStream : public ScopeStream
 public:
     std::optional<std::string> Remember() override { return Step("remember", failRemember); }
     std::optional<std::string> SetUp() override { return Step("set up", failSetUp); }
+    std::optional<std::string> ReadEntries(int32_t& entries) override
+    {
+        entries = fullEvery != 0 && (drains + 1) % fullEvery == 0 ? 32 : 10;
+        return std::nullopt;
+    }
     ScopeDrain Drain(int16_t* xyz, int32_t capacity) override
     {
         ++drains;
