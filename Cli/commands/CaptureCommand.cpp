@@ -181,7 +181,7 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     if (const auto note = BusNote(rateHz))
         console.Message(*note);
     // LOW_POWER stays clear: its noise is not what a capture is for.
-    const std::vector<RegisterWrite> setup = StreamSetUpWrites(keeper.Found(REG_POWER_CTL), options.rateCode);
+    const std::vector<RegisterWrite> setup = StreamSetUpWrites(StreamSetUp{keeper.Found(REG_POWER_CTL), options.rateCode});
     FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
         plan.started.fromMs = clock.NowMs();

@@ -94,7 +94,7 @@ void AddScopeCommand(CLI::App& app, CommandContext& context)
             const EventNoteRead read = ReadEventNoteRegisters(context.bus, *options.events, registers);
             if (read.result.Ok()) {
                 // Told of the settings the scope runs with: its rate, measuring on and awake.
-                for (const RegisterWrite& write : StreamSetUpWrites(registers[REG_POWER_CTL], options.rateCode))
+                for (const RegisterWrite& write : StreamSetUpWrites(StreamSetUp{registers[REG_POWER_CTL], options.rateCode}))
                     registers[write.reg] = write.value;
                 for (const std::string& note : EventNotes(*options.events, registers))
                     context.console.Message(note);

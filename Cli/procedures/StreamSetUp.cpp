@@ -23,13 +23,13 @@ uint8_t FifoCtlBypass()
     return WithField(0, {"fifo_mode", "bypass"});
 }
 
-std::vector<RegisterWrite> StreamSetUpWrites(uint8_t powerCtlFound, uint8_t rateCode)
+std::vector<RegisterWrite> StreamSetUpWrites(const StreamSetUp& setUp)
 {
     const std::string watermark = std::to_string(CAPTURE_WATERMARK);
     const uint8_t standby =
-        WithField(WithField(WithField(powerCtlFound, {"measure", "off"}), {"sleep", "off"}), {"auto_sleep", "off"});
+        WithField(WithField(WithField(setUp.powerCtlFound, {"measure", "off"}), {"sleep", "off"}), {"auto_sleep", "off"});
     return {{REG_FIFO_CTL, FifoCtlBypass()},
-            {REG_BW_RATE, rateCode},
+            {REG_BW_RATE, setUp.rateCode},
             {REG_POWER_CTL, standby},
             {REG_POWER_CTL, WithField(standby, {"measure", "on"})},
             {REG_FIFO_CTL, WithField(WithField(0, {"fifo_mode", "stream"}), {"fifo_samples", watermark})}};

@@ -17,4 +17,9 @@ uint8_t FifoCtlBypass();
 // Bypass first empties the FIFO; LOW_POWER stays clear. Asleep the device feeds its FIFO
 // nothing: sleep and auto_sleep are cleared in standby, as the device wants them changed,
 // and only then is measuring turned on (link stays). Last, stream mode with capture's watermark.
-std::vector<RegisterWrite> StreamSetUpWrites(uint8_t powerCtlFound, uint8_t rateCode);
+struct StreamSetUp
+{
+    uint8_t powerCtlFound = 0; // link and the wake-up rate stay as found
+    uint8_t rateCode = 0;      // BW_RATE's
+};
+std::vector<RegisterWrite> StreamSetUpWrites(const StreamSetUp& setUp);

@@ -35,7 +35,7 @@ std::optional<std::string> FifoScopeStream::Remember()
 
 std::optional<std::string> FifoScopeStream::SetUp()
 {
-    for (const RegisterWrite& write : StreamSetUpWrites(keeper_.Found(REG_POWER_CTL), rateCode_)) {
+    for (const RegisterWrite& write : StreamSetUpWrites(StreamSetUp{keeper_.Found(REG_POWER_CTL), rateCode_})) {
         const BusStep step = keeper_.Write(write.reg, write.value);
         if (step.Failed())
             return StepText("setting up,", step, true);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -22,20 +23,34 @@ class RecordingStream : public ScopeStream
 {
 public:
     std::optional<std::string> Remember() override { return Step("remember", failRemember); }
-    std::optional<std::string> SetUp() override { return Step("set up", failSetUp); }
+    std::optional<std::string> SetUp() override
+    {
+        setUpAt_ = std::chrono::steady_clock::now();
+        taken_ = 0;
+        return Step("set up", failSetUp);
+    }
+    // Without fullEvery, the FIFO holds what 100 Hz made since the set-up and the drains have not taken.
     std::optional<std::string> ReadEntries(int32_t& entries) override
     {
-        entries = fullEvery != 0 && (drains + 1) % fullEvery == 0 ? 32 : 10;
+        if (fullEvery != 0) {
+            entries = (drains + 1) % fullEvery == 0 ? 32 : 10;
+            return std::nullopt;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - setUpAt_).count();
+        const auto made = static_cast<int64_t>(ms * 0.1);
+        entries = static_cast<int32_t>(std::clamp<int64_t>(made - taken_, 0, 32));
+        standing_ = entries;
         return std::nullopt;
     }
     ScopeDrain Drain(int16_t* xyz, int32_t capacity) override
     {
         ++drains;
         ScopeDrain drain;
-        drain.entries = fullEvery != 0 && drains % fullEvery == 0 ? 32 : 10;
+        drain.entries = fullEvery == 0 ? standing_ : drains % fullEvery == 0 ? 32 : 10;
         drain.count = std::min(drain.entries, capacity);
         for (int32_t i = 0; i < 3 * drain.count; ++i)
             xyz[i] = ONE_G;
+        taken_ += drain.count;
         return drain;
     }
     std::optional<std::string> Restore() override { return Step("restore", failRestore); }
@@ -49,6 +64,10 @@ public:
     bool failRestore = false;
 
 private:
+    std::chrono::steady_clock::time_point setUpAt_ = std::chrono::steady_clock::now();
+    int64_t taken_ = 0;
+    int32_t standing_ = 0;
+
     std::optional<std::string> Step(const char* name, bool fail)
     {
         steps.emplace_back(name);
@@ -84,7 +103,7 @@ protected:
     static ScopeOptions Fast()
     {
         ScopeOptions options;
-        options.rateCode = 13; // 800 Hz: drains every 20 ms
+        options.rateCode = 10; // 100 Hz: drains every 40 ms, a stall of 320 ms before the FIFO fills
         return options;
     }
 
