@@ -9,6 +9,8 @@
 #include "SensorBus.h"
 #include "StopSignal.h"
 
+class ScopeDisplay;
+
 struct CommandContext
 {
     SensorBus& bus;
@@ -17,4 +19,6 @@ struct CommandContext
     StopSignal& stop;
     CaptureTiming& captureTiming;
     ExitCode exitCode = EXIT_SUCCESS_CODE;
+    // The scope's window, where the program can show one.
+    ScopeDisplay* scopeDisplay = nullptr;
 };

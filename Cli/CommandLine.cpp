@@ -81,7 +81,8 @@ std::string WithoutCommandMessage(const CLI::App& app, const std::string& first,
 } // namespace
 
 int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
-                   StopSignal& stop, CaptureTiming& captureTiming, const ProgramInfo& program)
+                   StopSignal& stop, CaptureTiming& captureTiming, const ProgramInfo& program,
+                   ScopeDisplay* scopeDisplay)
 {
     CLI::App app{
         "Reads and writes the accelerometer on the SMBus through Halvik_Gsensor.dll. "
@@ -100,6 +101,7 @@ int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockPro
         "Print the program's and the library's versions and exit");
 
     CommandContext context{bus, busLock, console, stop, captureTiming};
+    context.scopeDisplay = scopeDisplay;
     AddCommands(app, context);
     // After what a command's own footer says, if anything.
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))

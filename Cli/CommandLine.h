@@ -9,6 +9,8 @@
 
 #include <string>
 
+class ScopeDisplay;
+
 struct ProgramInfo
 {
     std::string version; // the program's own
@@ -17,4 +19,5 @@ struct ProgramInfo
 // The exit code of the whole program. Usage errors give 2 with one line on stderr,
 // before anything reaches the library.
 int RunCommandLine(int argc, const char* const* argv, SensorBus& bus, BusLockProbe& busLock, const Console& console,
-                   StopSignal& stop, CaptureTiming& captureTiming, const ProgramInfo& program);
+                   StopSignal& stop, CaptureTiming& captureTiming, const ProgramInfo& program,
+                   ScopeDisplay* scopeDisplay = nullptr);

@@ -9,6 +9,7 @@
 #include "InitCommand.h"
 #include "LoadCommand.h"
 #include "ReadCommand.h"
+#include "ScopeCommand.h"
 #include "SelfTestCommand.h"
 #include "SetCommand.h"
 #include "WatchCommand.h"
@@ -30,6 +31,7 @@ constexpr AddCommandFunction COMMANDS[] = {
     AddWatchCommand,
     AddCaptureCommand,
     AddEventsCommand,
+    AddScopeCommand,
     AddGetCommand,
     AddSetCommand,
     AddCalibrateCommand,

@@ -4,6 +4,7 @@
 #include "Halvik_Gsensor_version.h"
 #include "LibrarySensorBus.h"
 #include "MutexBusLockProbe.h"
+#include "ScopeWindow.h"
 #include "StopSignal.h"
 #include "WindowsCaptureTiming.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv)
     MutexBusLockProbe busLock;
     const Console console{std::cout, std::cerr};
     WindowsCaptureTiming captureTiming;
-    return RunCommandLine(argc, argv, bus, busLock, console, stop, captureTiming,
-                          ProgramInfo{HALVIK_GSENSOR_VERSION_STRING});
+    ScopeWindow scopeWindow;
+    const int exitCode = RunCommandLine(argc, argv, bus, busLock, console, stop, captureTiming,
+                                        ProgramInfo{HALVIK_GSENSOR_VERSION_STRING}, &scopeWindow);
+    ConsoleCommandFinished();
+    return exitCode;
 }

@@ -8,7 +8,8 @@ set(HALVIK_CLI_INCLUDE_DIRS
     ${CMAKE_CURRENT_LIST_DIR}/commands
     ${CMAKE_CURRENT_LIST_DIR}/output
     ${CMAKE_CURRENT_LIST_DIR}/platform
-    ${CMAKE_CURRENT_LIST_DIR}/procedures)
+    ${CMAKE_CURRENT_LIST_DIR}/procedures
+    ${CMAKE_CURRENT_LIST_DIR}/scope)
 
 # Parsing, checking, the commands' logic and their output: no Windows header. The
 # native fuzz targets and tests link these.
@@ -35,6 +36,8 @@ set(HALVIK_CLI_CORE_SOURCES
     output/Console.cpp
     output/FieldOutput.cpp
     output/Labels.cpp
+    output/PlotPalette.cpp
+    output/PlotScale.cpp
     output/RegisterSetFile.cpp
     output/SampleUnits.cpp
     output/SvgPlot.cpp
@@ -57,6 +60,7 @@ set(HALVIK_CLI_CORE_SOURCES
     procedures/SelfTestLimits.cpp
     procedures/SensorFormat.cpp
     procedures/StopSignal.cpp
+    procedures/StreamSetUp.cpp
     procedures/TriggerCapture.cpp)
 
 # The command table and the commands that only the whole program links: no Windows
@@ -68,7 +72,8 @@ set(HALVIK_CLI_PROGRAM_SOURCES
     commands/InfoCommand.cpp
     commands/InitCommand.cpp
     commands/LoadCommand.cpp
-    commands/ReadCommand.cpp)
+    commands/ReadCommand.cpp
+    commands/ScopeCommand.cpp)
 
 # The library's exports behind SensorBus.
 set(HALVIK_CLI_LIBRARY_BUS_SOURCES platform/LibrarySensorBus.cpp)
@@ -78,7 +83,11 @@ set(HALVIK_CLI_MAIN_SOURCES
     gsensor_main.cpp
     platform/ConsoleInterrupt.cpp
     platform/WindowsCaptureTiming.cpp
-    platform/MutexBusLockProbe.cpp)
+    platform/MutexBusLockProbe.cpp
+    platform/ScopeWindow.cpp)
+
+# The live scope's folder lists its own.
+include(${CMAKE_CURRENT_LIST_DIR}/scope/sources.cmake)
 
 foreach(sources IN ITEMS HALVIK_CLI_CORE_SOURCES HALVIK_CLI_PROGRAM_SOURCES HALVIK_CLI_LIBRARY_BUS_SOURCES
                          HALVIK_CLI_MAIN_SOURCES)

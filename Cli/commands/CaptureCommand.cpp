@@ -13,6 +13,7 @@
 #include "RegisterTable.h"
 #include "SamplingArguments.h"
 #include "SensorFormat.h"
+#include "StreamSetUp.h"
 #include "SvgPlot.h"
 #include "UsageError.h"
 
@@ -30,24 +31,6 @@ namespace {
 // The SMBus here runs at 100 kHz; the device's maker asks for 100 kHz at 200 Hz, in proportion above.
 constexpr double SMBUS_KHZ = 100;
 constexpr double KHZ_PER_HZ_ADVISED = 0.5;
-
-// A register byte with one field of the field table set to a value as 'set' takes it.
-uint8_t WithField(uint8_t registerValue, const FieldSetting& setting)
-{
-    const FieldInfo& info = *FindField(setting.field);
-    return EncodeField(info, registerValue, *ParseFieldValue(info, setting.value).code);
-}
-
-uint8_t FifoCtlBypass()
-{
-    return WithField(0, {"fifo_mode", "bypass"});
-}
-
-struct RegisterWrite
-{
-    uint8_t reg;
-    uint8_t value;
-};
 
 std::string WriteLabel(uint8_t reg, uint8_t value)
 {
@@ -202,19 +185,8 @@ ExitCode RunCapture(SensorBus& bus, const Console& console, const CaptureOptions
     const double rateHz = OutputDataRateHz(options.rateCode);
     if (const auto note = BusNote(rateHz))
         console.Message(*note);
-    // Bypass first empties the FIFO; LOW_POWER stays clear, its noise is not what a capture is for.
-    // Asleep the device feeds its FIFO nothing: sleep and auto_sleep are cleared in standby,
-    // as the device wants them changed, and only then is measuring turned on (link stays).
-    const std::string watermark = std::to_string(CAPTURE_WATERMARK);
-    const uint8_t standby =
-        WithField(WithField(WithField(keeper.Found(REG_POWER_CTL), {"measure", "off"}), {"sleep", "off"}),
-                  {"auto_sleep", "off"});
-    const RegisterWrite setup[] = {
-        {REG_FIFO_CTL, FifoCtlBypass()},
-        {REG_BW_RATE, options.rateCode},
-        {REG_POWER_CTL, standby},
-        {REG_POWER_CTL, WithField(standby, {"measure", "on"})},
-        {REG_FIFO_CTL, WithField(WithField(0, {"fifo_mode", "stream"}), {"fifo_samples", watermark})}};
+    // LOW_POWER stays clear: its noise is not what a capture is for.
+    const std::vector<RegisterWrite> setup = StreamSetUpWrites(StreamSetUp{keeper.Found(REG_POWER_CTL), options.rateCode});
     FifoCapturePlan plan;
     for (const RegisterWrite& write : setup) {
         plan.started.fromMs = clock.NowMs();

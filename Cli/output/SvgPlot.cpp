@@ -1,5 +1,8 @@
 #include "SvgPlot.h"
 
+#include "PlotPalette.h"
+#include "PlotScale.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,17 +16,6 @@ constexpr double LEFT = 80;
 constexpr double RIGHT = 780;
 constexpr double TOP = 40;
 constexpr double BOTTOM = 380;
-constexpr int TICKS = 5;
-constexpr const char* AXIS_COLOURS[3] = {"#d62728", "#2ca02c", "#1f77b4"};
-constexpr const char* AXIS_LABELS[3] = {"X", "Y", "Z"};
-constexpr const char* MARK_COLOUR = "#444444";
-
-struct Range
-{
-    double low;
-    double high;
-    double step; // between ticks
-};
 
 std::string Number(double value)
 {
@@ -37,24 +29,6 @@ std::string Coordinate(double value)
     char text[32];
     (void)std::snprintf(text, sizeof text, "%.2f", value);
     return text;
-}
-
-// Widened to round tick steps so the labels read well.
-Range NiceRange(double low, double high)
-{
-    if (!(high > low)) {
-        low -= 1;
-        high += 1;
-    }
-    const double rough = (high - low) / TICKS;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-    double step = magnitude;
-    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
-        step = factor * magnitude;
-        if (step >= rough)
-            break;
-    }
-    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
 } // namespace
@@ -84,9 +58,9 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
             any = true;
         }
     }
-    const Range y = NiceRange(low, high);
-    const Range t = extras.timeRangeMs ? NiceRange(extras.timeRangeMs->first, extras.timeRangeMs->second)
-                                       : NiceRange(0, tMax);
+    const PlotRange y = NiceRange(low, high);
+    const PlotRange t = extras.timeRangeMs ? NiceRange(extras.timeRangeMs->first, extras.timeRangeMs->second)
+                                           : NiceRange(0, tMax);
     const auto px = [&](double tMs) { return LEFT + (tMs - t.low) / (t.high - t.low) * (RIGHT - LEFT); };
     const auto py = [&](double v) { return BOTTOM - (v - y.low) / (y.high - y.low) * (BOTTOM - TOP); };
 
@@ -98,17 +72,14 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
 
     // Grid, ticks and their labels.
     out << "<g id=\"axes\" stroke=\"#888\" stroke-width=\"1\">\n";
-    const auto tickCount = [](const Range& range) {
-        return static_cast<int>(std::lround((range.high - range.low) / range.step));
-    };
-    for (int i = 0; i <= tickCount(t); ++i) {
+    for (int i = 0; i <= t.Steps(); ++i) {
         const double tv = t.low + t.step * i;
         out << "<line x1=\"" << Coordinate(px(tv)) << "\" y1=\"" << TOP << "\" x2=\"" << Coordinate(px(tv))
             << "\" y2=\"" << BOTTOM << "\" stroke=\"#eee\"/>\n";
         out << "<text x=\"" << Coordinate(px(tv)) << "\" y=\"" << BOTTOM + 18
             << "\" text-anchor=\"middle\" stroke=\"none\" fill=\"black\">" << Number(tv) << "</text>\n";
     }
-    for (int i = 0; i <= tickCount(y); ++i) {
+    for (int i = 0; i <= y.Steps(); ++i) {
         const double vv = y.low + y.step * i;
         out << "<line x1=\"" << LEFT << "\" y1=\"" << Coordinate(py(vv)) << "\" x2=\"" << RIGHT << "\" y2=\""
             << Coordinate(py(vv)) << "\" stroke=\"#eee\"/>\n";
@@ -128,7 +99,7 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
     // One series per axis; a failed read breaks its line.
     for (size_t axis = 0; axis < 3; ++axis) {
         out << "<g id=\"series-" << static_cast<char>('x' + axis) << "\" fill=\"none\" stroke=\""
-            << AXIS_COLOURS[axis] << "\" stroke-width=\"1.5\">\n";
+            << HexColour(AXIS_COLOURS[axis]) << "\" stroke-width=\"1.5\">\n";
         std::string points;
         const auto flush = [&] {
             if (!points.empty())
@@ -149,7 +120,7 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
     }
 
     if (!extras.marks.empty()) {
-        out << "<g id=\"marks\" stroke=\"" << MARK_COLOUR << "\" fill=\"" << MARK_COLOUR << "\">\n";
+        out << "<g id=\"marks\" stroke=\"" << HexColour(PLOT_MARK) << "\" fill=\"" << HexColour(PLOT_MARK) << "\">\n";
         for (const PlotMark& mark : extras.marks) {
             if (mark.tMs < t.low || mark.tMs > t.high)
                 continue;
@@ -166,7 +137,7 @@ void WriteSvgPlot(std::ostream& out, const std::vector<PlotPoint>& samples,
     for (size_t axis = 0; axis < 3; ++axis) {
         const double ly = TOP + 10 + 20 * static_cast<double>(axis);
         out << "<line x1=\"" << RIGHT + 15 << "\" y1=\"" << ly << "\" x2=\"" << RIGHT + 45 << "\" y2=\"" << ly
-            << "\" stroke=\"" << AXIS_COLOURS[axis] << "\" stroke-width=\"3\"/>\n"
+            << "\" stroke=\"" << HexColour(AXIS_COLOURS[axis]) << "\" stroke-width=\"3\"/>\n"
             << "<text x=\"" << RIGHT + 52 << "\" y=\"" << ly + 4 << "\">" << AXIS_LABELS[axis] << "</text>\n";
     }
     out << "</g>\n</svg>\n";

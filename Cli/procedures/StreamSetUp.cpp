@@ -1,0 +1,36 @@
+#include "StreamSetUp.h"
+
+#include "FifoCapture.h"
+#include "RegisterFields.h"
+#include "RegisterKeeper.h"
+#include "RegisterTable.h"
+
+#include <string>
+
+namespace {
+
+// A register byte with one field of the field table set to a value as 'set' takes it.
+uint8_t WithField(uint8_t registerValue, const FieldSetting& setting)
+{
+    const FieldInfo& info = *FindField(setting.field);
+    return EncodeField(info, registerValue, *ParseFieldValue(info, setting.value).code);
+}
+
+} // namespace
+
+uint8_t FifoCtlBypass()
+{
+    return WithField(0, {"fifo_mode", "bypass"});
+}
+
+std::vector<RegisterWrite> StreamSetUpWrites(const StreamSetUp& setUp)
+{
+    const std::string watermark = std::to_string(CAPTURE_WATERMARK);
+    const uint8_t standby =
+        WithField(WithField(WithField(setUp.powerCtlFound, {"measure", "off"}), {"sleep", "off"}), {"auto_sleep", "off"});
+    return {{REG_FIFO_CTL, FifoCtlBypass()},
+            {REG_BW_RATE, setUp.rateCode},
+            {REG_POWER_CTL, standby},
+            {REG_POWER_CTL, WithField(standby, {"measure", "on"})},
+            {REG_FIFO_CTL, WithField(WithField(0, {"fifo_mode", "stream"}), {"fifo_samples", watermark})}};
+}

@@ -1,0 +1,25 @@
+// How capture and the scope set the device to stream into its FIFO, and the FIFO_CTL
+// byte that empties it, so both write the same bytes in the same order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct RegisterWrite
+{
+    uint8_t reg;
+    uint8_t value;
+};
+
+// FIFO_CTL with the FIFO in bypass: empty and still.
+uint8_t FifoCtlBypass();
+
+// Bypass first empties the FIFO; LOW_POWER stays clear. Asleep the device feeds its FIFO
+// nothing: sleep and auto_sleep are cleared in standby, as the device wants them changed,
+// and only then is measuring turned on (link stays). Last, stream mode with capture's watermark.
+struct StreamSetUp
+{
+    uint8_t powerCtlFound = 0; // link and the wake-up rate stay as found
+    uint8_t rateCode = 0;      // BW_RATE's
+};
+std::vector<RegisterWrite> StreamSetUpWrites(const StreamSetUp& setUp);
