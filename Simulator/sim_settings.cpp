@@ -232,7 +232,8 @@ bool parse_item(std::string_view name, std::optional<std::string_view> value, Se
         if (!status) {
             return false;
         }
-        change.stale_status |= static_cast<uint8_t>(*status & SMB_STATUS_WRITE_CLEAR);
+        // The outcome flags only, bits 1 to 4, as the item promises.
+        change.stale_status |= static_cast<uint8_t>(*status & SMB_STATUS_OUTCOME);
         return true;
     }
     if (name == "register") {
